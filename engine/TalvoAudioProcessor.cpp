@@ -1,0 +1,209 @@
+#include "TalvoAudioProcessor.h"
+
+#include "ReverbImpulse.h"
+#include "StateBlock.h"
+
+namespace
+{
+constexpr int numVoices = 8;
+constexpr int chunkMidiBytes = 16384;
+} // namespace
+
+TalvoAudioProcessor::TalvoAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      paramState (*this, nullptr, juce::Identifier ("PARAMS"), createParameterLayout())
+{
+    cacheParamPointers (paramPointers, paramState);
+
+    synth.clearVoices();
+    for (int i = 0; i < numVoices; ++i)
+    {
+        auto* voice = new TalvoVoice (paramPointers, modulationBank, voiceSpreadCounter);
+        voiceList.push_back (voice);
+        synth.addVoice (voice);
+    }
+
+    synth.clearSounds();
+    synth.addSound (new TalvoSound());
+    synth.setNoteStealingEnabled (true);
+}
+
+void TalvoAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
+{
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+
+    const float filterSmoothCoeff = 1.0f - std::exp (-32.0f / ((float) sampleRate * 0.015f));
+    const int subRampSteps = (int) std::floor (sampleRate * 0.02);
+    const int declickLength = juce::jmax (1, (int) (sampleRate * 0.005));
+
+    for (auto* voice : voiceList)
+    {
+        voice->sampleRate = sampleRate;
+        for (auto* filter : { &voice->highPass, &voice->lowPass })
+        {
+            filter->s1 = 0.0f;
+            filter->s2 = 0.0f;
+            filter->rampRemaining = 0;
+        }
+        voice->filterSmoothCoeff = filterSmoothCoeff;
+        voice->subLevel.reset (subRampSteps);
+        voice->declickLength = declickLength;
+    }
+
+    for (auto* buffer : { &modulationBank.vibratoBuffer, &modulationBank.wowBuffer, &modulationBank.flutterBuffer,
+                          &modulationBank.pulseWidthBufferA, &modulationBank.pulseWidthBufferB })
+        buffer->resize ((size_t) maximumBlock);
+
+    ensembleChorus.prepare (sampleRate);
+
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlock, 2 };
+    reverbConvolution.prepare (spec);
+    reverbConvolution.loadImpulseResponse (buildReverbImpulse (sampleRate, 5.0f), sampleRate,
+                                           juce::dsp::Convolution::Stereo::yes,
+                                           juce::dsp::Convolution::Trim::no,
+                                           juce::dsp::Convolution::Normalise::yes);
+
+    outputCompressor.prepare (spec);
+    outputCompressor.setThreshold (-9.0f);
+    outputCompressor.setRatio (12.0f);
+    outputCompressor.setAttack (3.0f);
+    outputCompressor.setRelease (250.0f);
+
+    reverbBuffer.setSize (2, maximumBlock);
+
+    for (auto* gain : { &outGain, &dryGain, &wetGain })
+        gain->reset (sampleRate, 0.05);
+
+    {
+        const juce::SpinLock::ScopedLockType lock (scopeRing.ringLock);
+        scopeRing.ringIndex = 0;
+        std::fill (std::begin (scopeRing.leftRing), std::end (scopeRing.leftRing), 0.0f);
+        std::fill (std::begin (scopeRing.rightRing), std::end (scopeRing.rightRing), 0.0f);
+    }
+
+    outputLevel.store (0.0f, std::memory_order_relaxed);
+
+    preparedBlockSize = juce::jmax (1, maximumBlock);
+    chunkMidi.ensureSize (chunkMidiBytes);
+}
+
+void TalvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    buffer.clear();
+
+    // The convolution's cross-fade buffers and the modulation buffers hold only the prepared maximum.
+    if (buffer.getNumSamples() <= preparedBlockSize)
+    {
+        processChunk (buffer, midi);
+        return;
+    }
+
+    processInChunks (buffer, midi);
+}
+
+void TalvoAudioProcessor::processInChunks (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int total = buffer.getNumSamples();
+    float peak = 0.0f;
+
+    for (int start = 0; start < total; start += preparedBlockSize)
+    {
+        const int length = juce::jmin (preparedBlockSize, total - start);
+        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+
+        chunkMidi.clear();
+        for (const auto event : midi)
+            if (event.samplePosition >= start && event.samplePosition < start + length)
+                chunkMidi.addEvent (event.data, event.numBytes, event.samplePosition - start);
+
+        processChunk (chunk, chunkMidi);
+        peak = juce::jmax (peak, outputLevel.load (std::memory_order_relaxed));
+    }
+
+    outputLevel.store (peak, std::memory_order_relaxed);
+}
+
+void TalvoAudioProcessor::processChunk (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
+{
+    const int n = block.getNumSamples();
+
+    // The voices run at the synthesiser's prepared rate; the modulation must match it.
+    fillModulation (modulationBank, n, synth.getSampleRate(), paramPointers.pwm->load());
+
+    synth.renderNextBlock (block, midi, 0, n);
+
+    ensembleChorus.process (block, paramPointers.ensemble->load());
+
+    reverbBuffer.makeCopyOf (block, true);
+    juce::dsp::AudioBlock<float> reverbBlock (reverbBuffer);
+    reverbConvolution.process (juce::dsp::ProcessContextReplacing<float> (reverbBlock));
+
+    const float r = paramPointers.reverb->load();
+    const float o = paramPointers.out->load();
+    dryGain.setTargetValue (juce::jmax (0.4f, 1.0f - 0.6f * r));
+    wetGain.setTargetValue (2.4f * r);
+    outGain.setTargetValue (0.6f * o);
+
+    const int numChannels = block.getNumChannels();
+    for (int i = 0; i < n; ++i)
+    {
+        const float d = dryGain.getNextValue();
+        const float w = wetGain.getNextValue();
+        const float g = outGain.getNextValue();
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* out = block.getWritePointer (c);
+            out[i] = (w * reverbBuffer.getSample (c, i) + d * out[i]) * g;
+        }
+    }
+
+    juce::dsp::AudioBlock<float> outputBlock (block);
+    outputCompressor.process (juce::dsp::ProcessContextReplacing<float> (outputBlock));
+
+    // An empty block leaves the read-outs as the last block with samples left them.
+    if (n > 0)
+    {
+        outputLevel.store (block.getMagnitude (0, n), std::memory_order_relaxed);
+        pushScope (block.getReadPointer (0), block.getReadPointer (numChannels > 1 ? 1 : 0), n);
+    }
+}
+
+void TalvoAudioProcessor::pushScope (const float* left, const float* right, int numSamples)
+{
+    const juce::SpinLock::ScopedLockType lock (scopeRing.ringLock);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        scopeRing.leftRing[scopeRing.ringIndex] = left[i];
+        scopeRing.rightRing[scopeRing.ringIndex] = right[i];
+        scopeRing.ringIndex = (scopeRing.ringIndex + 1) % ScopeRing::size;
+    }
+}
+
+juce::AudioProcessorEditor* TalvoAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void TalvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    writeStateBlock (paramState, destData);
+}
+
+void TalvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    readStateBlock (paramState, data, sizeInBytes);
+}
+
+bool TalvoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TalvoAudioProcessor();
+}

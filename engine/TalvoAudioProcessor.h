@@ -1,0 +1,65 @@
+#pragma once
+
+#include "EnsembleChorus.h"
+#include "ModulationBank.h"
+#include "Parameters.h"
+#include "ScopeRing.h"
+#include "TalvoVoice.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+class TalvoAudioProcessor : public juce::AudioProcessor
+{
+public:
+    TalvoAudioProcessor();
+    ~TalvoAudioProcessor() override = default;
+
+    const juce::String getName() const override { return "Talvo"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 30.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void pushScope (const float* left, const float* right, int numSamples);
+
+    juce::AudioProcessorValueTreeState paramState;
+    ParamPointers paramPointers;
+    ModulationBank modulationBank;
+    int voiceSpreadCounter = 0;
+    juce::Synthesiser synth;
+    std::vector<TalvoVoice*> voiceList;
+    EnsembleChorus ensembleChorus;
+    juce::dsp::Convolution reverbConvolution;
+    juce::dsp::Compressor<float> outputCompressor;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outGain { 0.45f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dryGain { 0.7f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetGain { 0.56f };
+    juce::AudioBuffer<float> reverbBuffer;
+    juce::Random randomGenerator;
+    std::atomic<float> outputLevel { 0.0f };
+    ScopeRing scopeRing;
+
+private:
+    void processChunk (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi);
+    void processInChunks (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
+    // Pieces sized by prepareToPlay take at most this many samples at a time.
+    int preparedBlockSize = 0;
+    juce::MidiBuffer chunkMidi;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvoAudioProcessor)
+};
