@@ -14,5 +14,3 @@ static void processBlock (benchmark::State& state)
         processor.processBlock (buffer, midi);
 }
 BENCHMARK (processBlock)->Arg (64)->Arg (512);
-
-BENCHMARK_MAIN();
