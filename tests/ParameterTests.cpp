@@ -1,4 +1,5 @@
 #include "engine/Parameters.h"
+#include "engine/TalvoAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -40,4 +41,89 @@ TEST (ParameterText, FollowsTheFormatRules)
     for (const auto& row : rows)
         EXPECT_EQ (formatParamValue (row.format, row.value), juce::String (row.expected))
             << "format " << static_cast<int> (row.format) << ", value " << row.value;
+}
+
+namespace
+{
+juce::AudioParameterFloat& floatParameter (juce::AudioProcessor& processor, int index)
+{
+    return *dynamic_cast<juce::AudioParameterFloat*> (processor.getParameters()[index]);
+}
+} // namespace
+
+TEST (ParameterLayout, ExposesTheTableInOrder)
+{
+    TalvoAudioProcessor processor;
+    const auto& specs = paramSpecs();
+    ASSERT_EQ (specs.size(), 31u);
+    ASSERT_EQ (processor.getParameters().size(), 31);
+
+    for (int i = 0; i < 31; ++i)
+    {
+        const auto& spec = specs[(size_t) i];
+        auto& parameter = floatParameter (processor, i);
+        SCOPED_TRACE (spec.id);
+        EXPECT_EQ (parameter.getParameterID(), juce::String (spec.id));
+        EXPECT_EQ (parameter.getName (100), juce::String (spec.name));
+        EXPECT_EQ (parameter.getLabel(), juce::String());
+        EXPECT_FLOAT_EQ (parameter.range.start, spec.minimum);
+        EXPECT_FLOAT_EQ (parameter.range.end, spec.maximum);
+        EXPECT_NEAR (parameter.get(), spec.defaultValue, 1.0e-6f * spec.maximum);
+        EXPECT_EQ (parameter.getCurrentValueAsText(), formatParamValue (spec.format, parameter.get()));
+        EXPECT_EQ (parameter.range.convertFrom0to1 (0.0f), spec.minimum);
+    }
+
+    EXPECT_EQ (floatParameter (processor, 30).getParameterID(), "sub");
+    EXPECT_EQ (floatParameter (processor, 30).getName (100), "Sub");
+    EXPECT_EQ (floatParameter (processor, 30).get(), 0.0f);
+    EXPECT_EQ (floatParameter (processor, 12).getParameterID(), "depth");
+    EXPECT_EQ (floatParameter (processor, 12).getName (100), "Lowpass");
+}
+
+TEST (ParameterLayout, TimeAndFrequencyRangesAreLogarithmic)
+{
+    struct Row { const char* id; float normalised; float expected; float tolerance; };
+    const Row rows[] {
+        { "surface", 0.5f, 200.0f, 1.0e-3f },
+        { "depth", 0.5f, 774.597f, 1.0e-2f },
+        { "fD", 0.5f, 0.3f, 1.0e-6f },
+        { "d", 0.5f, 0.3f, 1.0e-6f },
+        { "r", 0.5f, 0.5477226f, 1.0e-6f },
+        { "fA", 1.0f, 2.0f, 1.0e-5f },
+        { "detB", 0.5f, 15.0f, 1.0e-5f },
+        { "widthA", 0.5f, 0.5f, 1.0e-6f },
+    };
+
+    TalvoAudioProcessor processor;
+    for (const auto& row : rows)
+    {
+        auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (processor.paramState.getParameter (row.id));
+        ASSERT_NE (parameter, nullptr) << row.id;
+        EXPECT_NEAR (parameter->range.convertFrom0to1 (row.normalised), row.expected, row.tolerance) << row.id;
+        EXPECT_NEAR (parameter->range.convertTo0to1 (row.expected), row.normalised, 1.0e-5f) << row.id;
+    }
+}
+
+TEST (ParameterPointers, FollowTheStoreInEngineOrder)
+{
+    TalvoAudioProcessor processor;
+    const auto& p = processor.paramPointers;
+    const std::atomic<float>* fields[] {
+        p.waveA, p.widthA, p.levA, p.waveB, p.widthB, p.levB, p.detB, p.ring, p.song, p.pwm, p.noise,
+        p.surface, p.depth, p.glint, p.fA, p.fD, p.hull, p.sub, p.a, p.d, p.s, p.r, p.bloom, p.track,
+        p.touch, p.flutter, p.ensemble, p.wide, p.reverb, p.bit, p.out,
+    };
+    const char* ids[] { "waveA", "widthA", "levA", "waveB", "widthB", "levB", "detB", "ring", "song", "pwm",
+                        "noise", "surface", "depth", "glint", "fA", "fD", "hull", "sub", "a", "d", "s", "r",
+                        "bloom", "track", "touch", "flutter", "ensemble", "wide", "reverb", "bit", "out" };
+
+    static_assert (sizeof (ParamPointers) == sizeof (fields), "one pointer per parameter");
+    for (size_t i = 0; i < std::size (fields); ++i)
+    {
+        ASSERT_NE (fields[i], nullptr) << ids[i];
+        EXPECT_EQ (fields[i], processor.paramState.getRawParameterValue (ids[i])) << ids[i];
+    }
+
+    floatParameter (processor, 30).setValueNotifyingHost (0.25f);
+    EXPECT_FLOAT_EQ (p.sub->load(), 0.25f);
 }

@@ -2,9 +2,266 @@
 
 #include <gtest/gtest.h>
 
-TEST (Processor, ReportsItsIdentity)
+namespace
 {
+void setParameter (TalvoAudioProcessor& processor, const char* id, float realValue)
+{
+    auto* parameter = processor.paramState.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
+}
+
+// Only the hull sine sounds, so two processors given the same notes render the same samples.
+void makeDeterministic (TalvoAudioProcessor& processor)
+{
+    for (auto* id : { "levA", "levB", "noise", "flutter", "song", "bloom", "sub" })
+        setParameter (processor, id, 0.0f);
+}
+
+juce::MidiBuffer noteOn (int note, int samplePosition)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), samplePosition);
+    return midi;
+}
+
+struct ProcessorFixture : public ::testing::Test
+{
+    void prepare (double rate, int block)
+    {
+        processor.setRateAndBufferSizeDetails (rate, block);
+        processor.prepareToPlay (rate, block);
+    }
+
+    void render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer midi = {})
+    {
+        processor.processBlock (buffer, midi);
+    }
+
     TalvoAudioProcessor processor;
-    EXPECT_EQ (processor.getName(), juce::String ("Talvo"));
-    EXPECT_EQ (processor.getParameters().size(), 31);
+};
+} // namespace
+
+TEST_F (ProcessorFixture, AnswersTheHostsQuestions)
+{
+    EXPECT_EQ (processor.getName(), "Talvo");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 30.0);
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    for (int index : { -1, 0, 1, 5 })
+        EXPECT_EQ (processor.getProgramName (index), juce::String()) << index;
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.synth.getNumVoices(), 8);
+    EXPECT_EQ (processor.voiceList.size(), 8u);
+    EXPECT_EQ (processor.synth.getNumSounds(), 1);
+    EXPECT_TRUE (processor.synth.isNoteStealingEnabled());
+}
+
+TEST_F (ProcessorFixture, AcceptsOnlyAStereoOutput)
+{
+    struct Row { juce::AudioChannelSet output; bool expected; const char* name; };
+    const Row rows[] {
+        { juce::AudioChannelSet::stereo(), true, "stereo" },
+        { juce::AudioChannelSet::mono(), false, "mono" },
+        { juce::AudioChannelSet::disabled(), false, "disabled" },
+        { juce::AudioChannelSet::create5point1(), false, "5.1" },
+        { juce::AudioChannelSet::quadraphonic(), false, "quad" },
+    };
+
+    for (const auto& row : rows)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (row.output);
+        EXPECT_EQ (processor.isBusesLayoutSupported (layout), row.expected) << row.name;
+    }
+}
+
+TEST (ProcessorGains, RampToTheirTargetsOverFiftyMilliseconds)
+{
+    struct Row { float reverb; float out; float dry; float wet; float output; };
+    const Row rows[] {
+        { 0.22f, 0.75f, 0.868f, 0.528f, 0.45f },
+        { 0.0f, 1.0f, 1.0f, 0.0f, 0.6f },
+        { 1.0f, 0.0f, 0.4f, 2.4f, 0.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String ("reverb ") + juce::String (row.reverb) + ", out " + juce::String (row.out));
+        TalvoAudioProcessor processor;
+        setParameter (processor, "reverb", row.reverb);
+        setParameter (processor, "out", row.out);
+        processor.setRateAndBufferSizeDetails (44100.0, 1024);
+        processor.prepareToPlay (44100.0, 1024);
+
+        juce::AudioBuffer<float> buffer (2, 1000);
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+
+        const std::pair<juce::SmoothedValue<float>*, std::pair<float, float>> gains[] {
+            { &processor.dryGain, { 0.7f, row.dry } },
+            { &processor.wetGain, { 0.56f, row.wet } },
+            { &processor.outGain, { 0.45f, row.output } },
+        };
+        for (const auto& [gain, startAndTarget] : gains)
+        {
+            const auto [start, target] = startAndTarget;
+            EXPECT_NEAR (gain->getTargetValue(), target, 1.0e-6f);
+            EXPECT_NEAR (gain->getCurrentValue(), start + (target - start) * 1000.0f / 2205.0f, 1.0e-4f);
+            EXPECT_TRUE (gain->isSmoothing());
+        }
+
+        juce::AudioBuffer<float> rest (2, 1205);
+        processor.processBlock (rest, midi);
+        for (const auto& entry : gains)
+        {
+            EXPECT_FALSE (entry.first->isSmoothing());
+            EXPECT_EQ (entry.first->getCurrentValue(), entry.first->getTargetValue());
+        }
+    }
+}
+
+TEST_F (ProcessorFixture, ZeroOutputEndsSilent)
+{
+    setParameter (processor, "out", 0.0f);
+    prepare (44100.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    render (buffer, noteOn (60, 0));
+    for (int block = 0; block < 8; ++block)
+        render (buffer);
+
+    EXPECT_EQ (processor.outputLevel.load(), 0.0f);
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+}
+
+TEST_F (ProcessorFixture, AnEmptyBlockChangesNothingTheEditorSees)
+{
+    prepare (44100.0, 512);
+    juce::AudioBuffer<float> buffer (2, 300);
+    render (buffer, noteOn (60, 0));
+    const float level = processor.outputLevel.load();
+    const int index = processor.scopeRing.ringIndex;
+    const float gain = processor.outGain.getCurrentValue();
+    ASSERT_GT (level, 0.0f);
+
+    juce::AudioBuffer<float> empty (2, 0);
+    render (empty);
+
+    EXPECT_EQ (processor.outputLevel.load(), level);
+    EXPECT_EQ (processor.scopeRing.ringIndex, index);
+    EXPECT_EQ (processor.outGain.getCurrentValue(), gain);
+}
+
+TEST_F (ProcessorFixture, ScopeRingKeepsTheLastSamplesInRingOrder)
+{
+    prepare (44100.0, 1024);
+    juce::AudioBuffer<float> buffer (2, 1000);
+    render (buffer, noteOn (64, 0));
+
+    EXPECT_EQ (processor.scopeRing.ringIndex, 1000 % 512);
+    EXPECT_EQ (processor.outputLevel.load(), buffer.getMagnitude (0, 1000));
+    ASSERT_GT (processor.outputLevel.load(), 0.0f);
+    for (int i = 1000 - 512; i < 1000; ++i)
+    {
+        ASSERT_EQ (processor.scopeRing.leftRing[i % 512], buffer.getSample (0, i)) << i;
+        ASSERT_EQ (processor.scopeRing.rightRing[i % 512], buffer.getSample (1, i)) << i;
+    }
+}
+
+TEST_F (ProcessorFixture, OneChannelBlockFillsBothRings)
+{
+    prepare (44100.0, 512);
+    juce::AudioBuffer<float> buffer (1, 512);
+    render (buffer, noteOn (64, 0));
+
+    ASSERT_GT (processor.outputLevel.load(), 0.0f);
+    for (int i = 0; i < 512; ++i)
+    {
+        ASSERT_EQ (processor.scopeRing.leftRing[i], buffer.getSample (0, i)) << i;
+        ASSERT_EQ (processor.scopeRing.rightRing[i], buffer.getSample (0, i)) << i;
+    }
+}
+
+TEST_F (ProcessorFixture, PrepareClearsTheReadOuts)
+{
+    prepare (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 400);
+    render (buffer, noteOn (60, 0));
+    ASSERT_GT (processor.outputLevel.load(), 0.0f);
+
+    prepare (48000.0, 512);
+
+    EXPECT_EQ (processor.outputLevel.load(), 0.0f);
+    EXPECT_EQ (processor.scopeRing.ringIndex, 0);
+    for (int i = 0; i < ScopeRing::size; ++i)
+    {
+        ASSERT_EQ (processor.scopeRing.leftRing[i], 0.0f) << i;
+        ASSERT_EQ (processor.scopeRing.rightRing[i], 0.0f) << i;
+    }
+}
+
+TEST (ProcessorLongBlocks, ALongBlockSoundsAsItsPreparedPieces)
+{
+    TalvoAudioProcessor whole, pieces;
+    for (auto* processor : { &whole, &pieces })
+    {
+        makeDeterministic (*processor);
+        setParameter (*processor, "reverb", 0.0f);
+        processor->setRateAndBufferSizeDetails (44100.0, 512);
+        processor->prepareToPlay (44100.0, 512);
+    }
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.9f), 100);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 67, 0.7f), 1500);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 3000);
+
+    juce::AudioBuffer<float> longBlock (2, 4096);
+    whole.processBlock (longBlock, midi);
+
+    juce::AudioBuffer<float> expected (2, 4096);
+    for (int start = 0; start < 4096; start += 512)
+    {
+        juce::AudioBuffer<float> piece (2, 512);
+        juce::MidiBuffer pieceMidi;
+        pieceMidi.addEvents (midi, start, 512, -start);
+        pieces.processBlock (piece, pieceMidi);
+        for (int c = 0; c < 2; ++c)
+            expected.copyFrom (c, start, piece, c, 0, 512);
+    }
+
+    ASSERT_GT (longBlock.getMagnitude (0, 4096), 0.0f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_NEAR (longBlock.getSample (c, i), expected.getSample (c, i), 1.0e-6f) << c << ", " << i;
+
+    EXPECT_EQ (whole.outputLevel.load(), longBlock.getMagnitude (0, 4096));
+    EXPECT_EQ (whole.scopeRing.ringIndex, 4096 % 512);
+}
+
+TEST (ProcessorRates, APrepareWithoutTheHostRateStillSounds)
+{
+    // Some callers prepare without telling the processor its rate first.
+    TalvoAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    float peak = 0.0f;
+    for (int block = 0; block < 20; ++block)
+    {
+        processor.processBlock (buffer, midi);
+        midi.clear();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "block " << block << ", sample " << i;
+        peak = juce::jmax (peak, buffer.getMagnitude (0, 256));
+    }
+    EXPECT_GT (peak, 0.0f);
 }
