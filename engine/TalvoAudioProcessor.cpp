@@ -47,7 +47,7 @@ void TalvoAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
         }
         voice->filterSmoothCoeff = filterSmoothCoeff;
         voice->subLevel.reset (subRampSteps);
-        voice->declickLength = declickLength;
+        voice->setDeclickLength (declickLength);
     }
 
     for (auto* buffer : { &modulationBank.vibratoBuffer, &modulationBank.wowBuffer, &modulationBank.flutterBuffer,

@@ -5,14 +5,18 @@
 #include "RampedBiquad.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <atomic>
+#include <cstdint>
 
+// The synthesiser's only sound: every note on every channel.
 struct TalvoSound : public juce::SynthesiserSound
 {
     bool appliesToNote (int) override { return true; }
     bool appliesToChannel (int) override { return true; }
 };
 
-enum class AmpStage : int
+// Decay also holds the sustain level while the key is down; there is no separate sustain stage.
+enum class AmpStage : std::int32_t
 {
     Idle = 0,
     Attack = 1,
@@ -20,30 +24,85 @@ enum class AmpStage : int
     Release = 3
 };
 
-// Minimal voice: a sine at the note's pitch, enough to carry notes through the chain.
 class TalvoVoice : public juce::SynthesiserVoice
 {
 public:
     TalvoVoice (ParamPointers& paramPointers, ModulationBank& modulationBank, int& voiceSpreadCounter);
+    ~TalvoVoice() override = default;
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
-    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int) override;
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int currentPitchWheelPosition) override;
     void stopNote (float velocity, bool allowTailOff) override;
     bool isVoiceActive() const override;
     void pitchWheelMoved (int) override {}
     void controllerMoved (int, int) override {}
+    void aftertouchChanged (int newAftertouchValue) override;
+    void channelPressureChanged (int newChannelPressureValue) override;
     void renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
+
+    void setDeclickLength (int newLength) noexcept;
+    void setPressureFromMidi (int value) noexcept;
+    void updateBlockGains() noexcept;
+    float decayEnvelopeValue (double noteTime) const noexcept;
+    void updateFilterCoefficients() noexcept;
 
     ParamPointers* paramPointers;
     ModulationBank* modulationBank;
     int* voiceSpreadCounter;
     double sampleRate = 44100.0;
     double noteFrequency = 440.0;
-    double phaseSine = 0.0;
+    float noteVelocity = 0.8f;
+    std::int64_t noteSamples = 0;
+    double phaseA = 0.0, phaseB = 0.0, phaseSine = 0.0, phaseSub = 0.0;
+    float randomDetune = 0.0f;
+    float spreadPosition = 0.0f;
+    float cutoffScale = 1.0f;
+    float pressure = 0.0f;
+    float smoothedSurface = 20.0f, smoothedDepth = 3800.0f, smoothedGlint = 0.0f, smoothedTouchPressure = 0.0f;
     float filterSmoothCoeff = 0.0f;
+    bool filtersPrimed = false;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> subLevel;
+    float lastLeft = 0.0f, lastRight = 0.0f;
+    float declickLeft = 0.0f, declickRight = 0.0f;
+    int declickRemaining = 0;
     int declickLength = 1;
+    float noteAttack = 0.12f, noteDecay = 0.4f, noteSustain = 0.7f;
+    float noteSweepAttack = 0.05f, noteSweepDecay = 0.5f, noteBloom = 0.6f;
+    float attackTime = 0.12f;
+    float peakLevel = 0.6f;
     std::atomic<AmpStage> ampStage { AmpStage::Idle };
+    float ampLevel = 0.0f;
+    float releaseStartLevel = 0.0f;
+    double releaseSamples = 0.0;
+    float releaseTau = 0.2f;
     RampedBiquad highPass, lowPass;
+    int filterCountdown = 0;
+    float sawGainA = 0.5f, pulseGainA = 0.0f, sawGainB = 0.5f, pulseGainB = 0.0f;
+    float levelGainA = 0.0f, levelGainB = 0.0f, noiseGain = 0.0f;
+    int bitLevels = 0;
+    juce::Random voiceRandom;
+
+private:
+    // Values read once per rendered call and shared by its samples.
+    struct BlockConstants
+    {
+        float hullGain, song, flutter, detB, widthA, widthB;
+        float leftGain, rightGain;
+        float drive, driveNormaliser;
+        double detuneRatioA, detuneRatioB;
+    };
+
+    BlockConstants readBlockConstants() const noexcept;
+    void renderDeclickTail (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    bool renderSample (const BlockConstants& block, int index, float* left, float* right) noexcept;
+    float nextFilteredMix (const BlockConstants& block, int index, double sineIncrement) noexcept;
+    float nextEnvelopeValue (double noteTime) noexcept;
+    float shapeOutput (float envelope, float signal, double noteTime, const BlockConstants& block) const noexcept;
+    float lowPassCutoff (double noteTime, float gMax, float hMax) const noexcept;
+
+    AmpStage stage() const noexcept { return ampStage.load (std::memory_order_relaxed); }
+    void setStage (AmpStage newStage) noexcept { ampStage.store (newStage, std::memory_order_relaxed); }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvoVoice)
 };

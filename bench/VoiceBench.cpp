@@ -1,0 +1,101 @@
+#include "engine/TalvoAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+namespace
+{
+constexpr int blockSize = 512;
+
+void prepare (TalvoAudioProcessor& processor, double rate)
+{
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+}
+
+// Time per sample, and processor time per second of audio: the share of one core that playback takes.
+void reportCost (benchmark::State& state, double rate)
+{
+    const auto samples = (double) state.iterations() * blockSize;
+    state.counters["time_per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["cpu_per_audio_second"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The reverb switches to its 5 s impulse once the loader thread has prepared it; measure after that.
+bool waitForTheReverbImpulse (TalvoAudioProcessor& processor, juce::AudioBuffer<float>& buffer, double rate)
+{
+    const int impulseLength = juce::roundToInt (rate * 5.0);
+    juce::MidiBuffer none;
+    for (int attempt = 0; attempt < 2000; ++attempt)
+    {
+        processor.processBlock (buffer, none);
+        if (processor.reverbConvolution.getCurrentIRSize() >= impulseLength)
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return false;
+}
+} // namespace
+
+static void oneSoundingVoice (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    const double rate = (double) state.range (0);
+    TalvoAudioProcessor processor;
+    prepare (processor, rate);
+
+    processor.synth.noteOn (1, 60, 0.8f);
+    auto& voice = *processor.voiceList.front();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+
+    // The modulation is filled once per block for all eight voices, so it is not the voice's cost.
+    fillModulation (processor.modulationBank, blockSize, rate, processor.paramPointers.pwm->load());
+
+    for (auto _ : state)
+    {
+        voice.renderNextBlock (buffer, 0, blockSize);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    if (! voice.isVoiceActive())
+        state.SkipWithError ("the voice stopped sounding");
+    reportCost (state, rate);
+}
+BENCHMARK (oneSoundingVoice)->Arg (44100)->Arg (96000)->Unit (benchmark::kMicrosecond);
+
+static void eightVoicesThroughTheChain (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    const double rate = (double) state.range (0);
+    TalvoAudioProcessor processor;
+    prepare (processor, rate);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    if (! waitForTheReverbImpulse (processor, buffer, rate))
+    {
+        state.SkipWithError ("the reverb impulse did not load");
+        return;
+    }
+
+    juce::MidiBuffer chord;
+    for (int k = 0; k < 8; ++k)
+        chord.addEvent (juce::MidiMessage::noteOn (1, 48 + 4 * k, 0.8f), 0);
+    processor.processBlock (buffer, chord);
+
+    juce::MidiBuffer none;
+    for (auto _ : state)
+    {
+        processor.processBlock (buffer, none);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    int active = 0;
+    for (auto* voice : processor.voiceList)
+        active += voice->isVoiceActive() ? 1 : 0;
+    if (active != 8)
+        state.SkipWithError ("not all eight voices sounded");
+    reportCost (state, rate);
+}
+BENCHMARK (eightVoicesThroughTheChain)->Arg (44100)->Arg (96000)->Unit (benchmark::kMicrosecond);

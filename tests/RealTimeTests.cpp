@@ -1,0 +1,94 @@
+#include "AllocationCounter.h"
+#include "engine/TalvoAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+struct Movement
+{
+    juce::Random random { 17 };
+
+    // Every parameter to a fresh value, through the store as the editor or a host would.
+    void moveEveryParameter (TalvoAudioProcessor& processor, int block)
+    {
+        for (auto* parameter : processor.getParameters())
+        {
+            // Now and then the ends of every range, where limits and clamps bite.
+            const float value = block % 17 == 5 ? 0.0f : block % 17 == 11 ? 1.0f : random.nextFloat();
+            parameter->setValueNotifyingHost (value);
+        }
+    }
+
+    juce::MidiBuffer events (int block, int blockSize)
+    {
+        juce::MidiBuffer midi;
+        const auto at = [&] { return random.nextInt (blockSize); };
+        if (block == 0)
+            for (int k = 0; k < 8; ++k)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * k, 0.3f + 0.08f * (float) k), k);
+        if (block % 9 == 4)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 40 + random.nextInt (60), random.nextFloat()), at());
+        if (block % 13 == 7)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 48 + 3 * random.nextInt (8)), at());
+        midi.addEvent (juce::MidiMessage::channelPressureChange (1, random.nextInt (128)), at());
+        midi.addEvent (juce::MidiMessage::aftertouchChange (1, 48 + 3 * random.nextInt (8), random.nextInt (128)), at());
+        if (block % 31 == 30)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, block % 62 == 30 ? 127 : 0), at());
+        return midi;
+    }
+};
+
+void expectCleanSamples (const juce::AudioBuffer<float>& buffer, int block)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float x = buffer.getSample (c, i);
+            ASSERT_TRUE (std::isfinite (x)) << "block " << block << ", channel " << c << ", sample " << i;
+            ASSERT_NE (std::fpclassify (x), FP_SUBNORMAL) << "block " << block << ", channel " << c << ", sample " << i;
+        }
+}
+} // namespace
+
+TEST (RealTime, TheAudioThreadAllocatesNothingWithEveryParameterMoving)
+{
+    ASSERT_TRUE (AllocationCount::isAvailable()) << "another replacement of operator new is linked in";
+
+    struct Row { double rate; int maximumBlock; };
+    for (const auto& row : { Row { 44100.0, 512 }, Row { 96000.0, 256 } })
+    {
+        TalvoAudioProcessor processor;
+        processor.setRateAndBufferSizeDetails (row.rate, row.maximumBlock);
+        processor.prepareToPlay (row.rate, row.maximumBlock);
+        Movement movement;
+
+        // Hosts hand over blocks of any length up to the prepared one.
+        const int sizes[] { row.maximumBlock, 1, 100, row.maximumBlock - 1, 32, 33 };
+        int sounding = 0;
+        for (int block = 0; block < 300; ++block)
+        {
+            const int n = sizes[block % 6];
+            juce::AudioBuffer<float> buffer (2, n);
+            movement.moveEveryParameter (processor, block);
+            auto midi = movement.events (block, n);
+
+            long allocations = 0;
+            {
+                const AllocationCount count;
+                processor.processBlock (buffer, midi);
+                allocations = count.count();
+            }
+            ASSERT_EQ (allocations, 0) << row.rate << " Hz, block " << block << " of " << n;
+            expectCleanSamples (buffer, block);
+
+            int active = 0;
+            for (auto* voice : processor.voiceList)
+                active += voice->isVoiceActive() ? 1 : 0;
+            sounding = juce::jmax (sounding, active);
+        }
+        EXPECT_EQ (sounding, 8) << row.rate << " Hz: all eight voices sounded";
+    }
+}
