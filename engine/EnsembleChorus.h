@@ -2,13 +2,20 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// Minimal chorus: passes the block through.
+#include <array>
+#include <vector>
+
+// Three slowly modulated taps on the mono sum, panned left, centre and right, added to the dry block.
 class EnsembleChorus
 {
 public:
-    void prepare (double newSampleRate) { sampleRate = newSampleRate; }
-    void process (juce::AudioBuffer<float>&, float) {}
+    static constexpr int numTaps = 3;
 
-private:
+    void prepare (double newSampleRate);
+    void process (juce::AudioBuffer<float>& buffer, float amount);
+
     double sampleRate = 44100.0;
+    std::array<std::vector<float>, numTaps> delayLines;
+    int writeIndex = 0;
+    std::array<double, numTaps> lfoPhases {};
 };

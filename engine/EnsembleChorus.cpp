@@ -1,0 +1,117 @@
+#include "EnsembleChorus.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+constexpr double modulationDepth = 0.0035;
+constexpr float quarterPi = juce::MathConstants<float>::pi / 4.0f;
+
+struct TapSpec
+{
+    double baseDelay;
+    double modulationRate;
+    float pan;
+};
+
+constexpr std::array<TapSpec, EnsembleChorus::numTaps> taps { {
+    { 0.022, 0.4, -0.85f },
+    { 0.025, 0.5, 0.0f },
+    { 0.028, 0.6, 0.85f },
+} };
+
+struct TapGains
+{
+    std::array<float, EnsembleChorus::numTaps> left;
+    std::array<float, EnsembleChorus::numTaps> right;
+};
+
+TapGains constantPowerGains()
+{
+    TapGains gains;
+    for (size_t j = 0; j < taps.size(); ++j)
+    {
+        const float angle = (taps[j].pan + 1.0f) * quarterPi;
+        gains.left[j] = std::cos (angle);
+        gains.right[j] = std::sin (angle);
+    }
+    return gains;
+}
+
+float readInterpolated (const std::vector<float>& line, double position)
+{
+    const auto n = (int) line.size();
+    const int index = (int) position % n;
+    const int next = (index + 1) % n;
+    const auto frac = (float) (position - std::floor (position));
+    return frac * (line[(size_t) next] - line[(size_t) index]) + line[(size_t) index];
+}
+} // namespace
+
+void EnsembleChorus::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+
+    // 120 ms holds the longest modulated delay (31.5 ms) with room to spare.
+    const auto length = (size_t) (4 + (int) (0.12 * sampleRate));
+    for (auto& line : delayLines)
+        line.assign (length, 0.0f);
+
+    writeIndex = 0;
+    lfoPhases.fill (0.0);
+}
+
+void EnsembleChorus::process (juce::AudioBuffer<float>& buffer, float amount)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int n = (int) delayLines[0].size();
+    if (numSamples == 0 || n == 0)
+        return;
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : left;
+
+    const float k = amount * 0.75f;
+    const auto gains = constantPowerGains();
+
+    std::array<double, numTaps> phaseIncrements;
+    for (size_t j = 0; j < taps.size(); ++j)
+        phaseIncrements[j] = twoPi * taps[j].modulationRate / sampleRate;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = (left[i] + right[i]) * 0.5f;
+        for (auto& line : delayLines)
+            line[(size_t) writeIndex] = x;
+
+        std::array<float, numTaps> tapValues;
+        for (size_t j = 0; j < taps.size(); ++j)
+        {
+            const double m = std::sin (lfoPhases[j]);
+            lfoPhases[j] += phaseIncrements[j];
+            if (lfoPhases[j] > twoPi)
+                lfoPhases[j] -= twoPi;
+
+            double position = writeIndex - sampleRate * (m * modulationDepth + taps[j].baseDelay);
+            while (position < 0.0)
+                position += n;
+
+            tapValues[j] = readInterpolated (delayLines[j], position);
+        }
+
+        float wetLeft = 0.0f;
+        float wetRight = 0.0f;
+        for (size_t j = 0; j < taps.size(); ++j)
+        {
+            wetLeft += gains.left[j] * tapValues[j];
+            wetRight += gains.right[j] * tapValues[j];
+        }
+
+        // With one channel both statements land on the same sample, left first.
+        left[i] = wetLeft * k + left[i];
+        right[i] = wetRight * k + right[i];
+
+        writeIndex = (writeIndex + 1) % n;
+    }
+}
