@@ -22,20 +22,6 @@ void reportCost (benchmark::State& state, double rate)
     state.counters["cpu_per_audio_second"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The reverb switches to its 5 s impulse once the loader thread has prepared it; measure after that.
-bool waitForTheReverbImpulse (TalvoAudioProcessor& processor, juce::AudioBuffer<float>& buffer, double rate)
-{
-    const int impulseLength = juce::roundToInt (rate * 5.0);
-    juce::MidiBuffer none;
-    for (int attempt = 0; attempt < 2000; ++attempt)
-    {
-        processor.processBlock (buffer, none);
-        if (processor.reverbConvolution.getCurrentIRSize() >= impulseLength)
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return false;
-}
 } // namespace
 
 static void oneSoundingVoice (benchmark::State& state)
@@ -73,11 +59,6 @@ static void eightVoicesThroughTheChain (benchmark::State& state)
     prepare (processor, rate);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
-    if (! waitForTheReverbImpulse (processor, buffer, rate))
-    {
-        state.SkipWithError ("the reverb impulse did not load");
-        return;
-    }
 
     juce::MidiBuffer chord;
     for (int k = 0; k < 8; ++k)

@@ -58,10 +58,7 @@ void TalvoAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
 
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlock, 2 };
     reverbConvolution.prepare (spec);
-    reverbConvolution.loadImpulseResponse (buildReverbImpulse (sampleRate, 5.0f), sampleRate,
-                                           juce::dsp::Convolution::Stereo::yes,
-                                           juce::dsp::Convolution::Trim::no,
-                                           juce::dsp::Convolution::Normalise::yes);
+    reverbConvolution.loadImpulseResponse (buildReverbImpulse (sampleRate, 5.0f));
 
     outputCompressor.prepare (spec);
     outputCompressor.setThreshold (-9.0f);
@@ -93,7 +90,7 @@ void TalvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     buffer.clear();
 
-    // The convolution's cross-fade buffers and the modulation buffers hold only the prepared maximum.
+    // The modulation and reverb copy buffers hold only the prepared maximum.
     if (buffer.getNumSamples() <= preparedBlockSize)
     {
         processChunk (buffer, midi);

@@ -3,6 +3,7 @@
 #include "EnsembleChorus.h"
 #include "ModulationBank.h"
 #include "Parameters.h"
+#include "ReverbConvolution.h"
 #include "ScopeRing.h"
 #include "TalvoVoice.h"
 
@@ -43,7 +44,7 @@ public:
     juce::Synthesiser synth;
     std::vector<TalvoVoice*> voiceList;
     EnsembleChorus ensembleChorus;
-    juce::dsp::Convolution reverbConvolution;
+    ReverbConvolution reverbConvolution;
     juce::dsp::Compressor<float> outputCompressor;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outGain { 0.45f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dryGain { 0.7f };

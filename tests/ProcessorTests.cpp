@@ -214,6 +214,8 @@ TEST (ProcessorLongBlocks, ALongBlockSoundsAsItsPreparedPieces)
         setParameter (*processor, "reverb", 0.0f);
         processor->setRateAndBufferSizeDetails (44100.0, 512);
         processor->prepareToPlay (44100.0, 512);
+        // Each processor draws its own impulse: keep the wet path silent from the first sample.
+        processor->wetGain.setCurrentAndTargetValue (0.0f);
     }
 
     juce::MidiBuffer midi;

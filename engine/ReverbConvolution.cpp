@@ -1,0 +1,667 @@
+#include "ReverbConvolution.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+
+namespace
+{
+// Taps convolved directly; also the step on which all partition work is scheduled.
+constexpr int headLength = 64;
+// Partitions grow by this factor from tier to tier, up to the longest.
+constexpr int tierGrowth = 8;
+constexpr int longestPartition = 16384;
+
+struct TierLayout
+{
+    int partitionSize, start, end;
+};
+
+std::vector<TierLayout> layoutTiers (int impulseLength)
+{
+    std::vector<TierLayout> tiers;
+
+    for (int size = headLength, start = headLength; start < impulseLength;)
+    {
+        const int nextSize = juce::jmin (size * tierGrowth, longestPartition);
+        // Starting a tier at twice its partition size leaves it one whole period of slack.
+        const int end = nextSize == size ? impulseLength : juce::jmin (impulseLength, 2 * nextSize);
+        tiers.push_back ({ size, start, end });
+        start = end;
+        size = nextSize;
+    }
+
+    return tiers;
+}
+
+//==============================================================================
+// Complex transform on split real and imaginary arrays (Stockham, radix 2 and 4, unscaled),
+// run one pass at a time so that a long transform can be spread over several callbacks.
+class PartitionFft
+{
+public:
+    explicit PartitionFft (int numPoints)
+        : size (numPoints)
+    {
+        // Radix 4 only on the interleave of 4, where it measured faster than two radix-2 passes.
+        for (int n = size, stride = 1; n > 1;)
+        {
+            const int radix = stride == 4 && n >= 4 ? 4 : 2;
+            passes.push_back ({ radix, stride, n / radix, (int) roots[0].re.size() });
+
+            // Radix-2 passes use only the first table; the others keep the same offsets.
+            for (int k = 0; k < n / radix; ++k)
+                for (int power = 1; power <= 3; ++power)
+                    roots[(size_t) power - 1].append (power * k, n);
+
+            stride *= radix;
+            n /= radix;
+        }
+
+        for (int k = 0; k <= size / 2; ++k)
+            realRoots.append (k, 2 * size);
+    }
+
+    int getNumPasses() const noexcept { return (int) passes.size(); }
+
+    // Butterflies in one pass: each joins radix points of each interleaved sequence.
+    int getPassWork (int pass) const noexcept { return size / passes[(size_t) pass].radix; }
+
+    // Butterflies begin..end of one pass; butterfly k * stride + q works on sequence q.
+    // Range ends are multiples of 32 or the end of the pass.
+    void performPass (int pass, bool inverse, const float* inRe, const float* inIm, float* outRe, float* outIm,
+                      int begin, int end) const noexcept
+    {
+        const auto& plan = passes[(size_t) pass];
+        const Pass p { this, plan, inverse ? -1.0f : 1.0f, inRe, inIm, outRe, outIm };
+        jassert (plan.radix == 4 ? plan.stride == 4 : plan.stride <= 2 || plan.stride == 16 || plan.stride >= 32);
+
+        // Runs of known length let the compiler vectorise; with stride 1 or 2 the runs go across
+        // roots, otherwise along the sequences that share one root.
+        if (plan.radix == 4)
+            p.alongRoot<4, 4> (begin, end);
+        else if (plan.stride == 1)
+            p.acrossRoots<1> (begin, end);
+        else if (plan.stride == 2)
+            p.acrossRoots<2> (begin / 2, end / 2);
+        else if (plan.stride == 16)
+            p.alongRoot<2, 16> (begin, end);
+        else
+            p.alongRoot<2, 32> (begin, end);
+    }
+
+    // Bins 0..size of 2 * size real samples (twice their spectrum), from the transform of those
+    // samples packed as size complex points, even samples real and odd ones imaginary. Point k
+    // pairs with point size - k, so pairs begin..end of 0..size / 2 fill bins k and size - k.
+    void unpackRealSpectrum (const float* re, const float* im, float* binsRe, float* binsIm, int begin, int end) const noexcept
+    {
+        if (begin == 0)
+        {
+            binsRe[0] = 2.0f * (re[0] + im[0]);
+            binsIm[0] = 0.0f;
+            binsRe[size] = 2.0f * (re[0] - im[0]);
+            binsIm[size] = 0.0f;
+        }
+
+        for (int k = juce::jmax (1, begin); k < end; ++k)
+        {
+            const float ar = re[k], ai = im[k], br = re[size - k], bi = im[size - k];
+            const float evenRe = ar + br, evenIm = ai - bi;
+            const float oddRe = ai + bi, oddIm = br - ar;
+            const float tr = realRoots.re[(size_t) k] * oddRe - realRoots.im[(size_t) k] * oddIm;
+            const float ti = realRoots.re[(size_t) k] * oddIm + realRoots.im[(size_t) k] * oddRe;
+
+            binsRe[k] = evenRe + tr;
+            binsIm[k] = evenIm + ti;
+            binsRe[size - k] = evenRe - tr;
+            binsIm[size - k] = ti - evenIm;
+        }
+    }
+
+    // The reverse of unpackRealSpectrum, again scaled by two, over the same pairs.
+    void packRealSpectrum (const float* binsRe, const float* binsIm, float* re, float* im, int begin, int end) const noexcept
+    {
+        if (begin == 0)
+        {
+            re[0] = binsRe[0] + binsRe[size];
+            im[0] = binsRe[0] - binsRe[size];
+        }
+
+        for (int k = juce::jmax (1, begin); k < end; ++k)
+        {
+            const float xr = binsRe[k], xi = binsIm[k], yr = binsRe[size - k], yi = binsIm[size - k];
+            const float evenRe = xr + yr, evenIm = xi - yi;
+            const float dr = xr - yr, di = xi + yi;
+            const float oddRe = dr * realRoots.re[(size_t) k] + di * realRoots.im[(size_t) k];
+            const float oddIm = di * realRoots.re[(size_t) k] - dr * realRoots.im[(size_t) k];
+
+            re[k] = evenRe - oddIm;
+            im[k] = evenIm + oddRe;
+            re[size - k] = evenRe + oddIm;
+            im[size - k] = oddRe - evenIm;
+        }
+    }
+
+private:
+    struct PassPlan
+    {
+        int radix, stride, numRoots, rootOffset;
+    };
+
+    struct RootTable
+    {
+        std::vector<float> re, im;
+
+        void append (int k, int n)
+        {
+            const double angle = -2.0 * juce::MathConstants<double>::pi * k / n;
+            re.push_back ((float) std::cos (angle));
+            im.push_back ((float) std::sin (angle));
+        }
+    };
+
+    struct Pass
+    {
+        const PartitionFft* fft;
+        const PassPlan& plan;
+        float sign;
+        const float* inRe;
+        const float* inIm;
+        float* outRe;
+        float* outIm;
+
+        float rootRe (int power, size_t root) const noexcept { return fft->roots[(size_t) power - 1].re[root]; }
+        float rootIm (int power, size_t root) const noexcept { return sign * fft->roots[(size_t) power - 1].im[root]; }
+
+        template <int stride>
+        void acrossRoots (int firstRoot, int endRoot) const noexcept
+        {
+            radix2AcrossRoots<stride> (inRe, inIm, outRe, outIm,
+                                       fft->roots[0].re.data() + plan.rootOffset, fft->roots[0].im.data() + plan.rootOffset,
+                                       stride * plan.numRoots, sign, firstRoot, endRoot);
+        }
+
+        template <int radix, int runLength>
+        void alongRoot (int begin, int end) const noexcept
+        {
+            const int distance = plan.stride * plan.numRoots;
+
+            for (int index = begin; index < end; index += runLength)
+            {
+                const int k = index / plan.stride, q = index % plan.stride;
+                const int in = plan.stride * k + q, out = radix * plan.stride * k + q;
+                const auto root = (size_t) (plan.rootOffset + k);
+
+                if constexpr (radix == 2)
+                    radix2Run<runLength> (inRe + in, inIm + in, outRe + out, outIm + out, distance, plan.stride,
+                                          rootRe (1, root), rootIm (1, root));
+                else
+                    radix4Run<runLength> (inRe + in, inIm + in, outRe + out, outIm + out, distance, plan.stride,
+                                          { rootRe (1, root), rootIm (1, root), rootRe (2, root), rootIm (2, root),
+                                            rootRe (3, root), rootIm (3, root) }, sign);
+            }
+        }
+    };
+
+    template <int stride>
+    static void radix2AcrossRoots (const float* __restrict inRe, const float* __restrict inIm,
+                                   float* __restrict outRe, float* __restrict outIm,
+                                   const float* __restrict rootRe, const float* __restrict rootIm,
+                                   int distance, float sign, int firstRoot, int endRoot) noexcept
+    {
+        for (int k = firstRoot; k < endRoot; ++k)
+        {
+            const float wr = rootRe[k], wi = sign * rootIm[k];
+
+            for (int q = 0; q < stride; ++q)
+            {
+                const int a = stride * k + q, b = a + distance, out = 2 * stride * k + q;
+                const float dr = inRe[a] - inRe[b], di = inIm[a] - inIm[b];
+                outRe[out] = inRe[a] + inRe[b];
+                outIm[out] = inIm[a] + inIm[b];
+                outRe[out + stride] = dr * wr - di * wi;
+                outIm[out + stride] = dr * wi + di * wr;
+            }
+        }
+    }
+
+    template <int length>
+    static void radix2Run (const float* __restrict inRe, const float* __restrict inIm,
+                           float* __restrict outRe, float* __restrict outIm,
+                           int distance, int stride, float wr, float wi) noexcept
+    {
+        for (int q = 0; q < length; ++q)
+        {
+            const float dr = inRe[q] - inRe[q + distance], di = inIm[q] - inIm[q + distance];
+            outRe[q] = inRe[q] + inRe[q + distance];
+            outIm[q] = inIm[q] + inIm[q + distance];
+            outRe[q + stride] = dr * wr - di * wi;
+            outIm[q + stride] = dr * wi + di * wr;
+        }
+    }
+
+    template <int length>
+    static void radix4Run (const float* __restrict inRe, const float* __restrict inIm,
+                           float* __restrict outRe, float* __restrict outIm,
+                           int quarter, int stride, std::array<float, 6> w, float sign) noexcept
+    {
+        for (int q = 0; q < length; ++q)
+        {
+            const int i1 = q + quarter, i2 = i1 + quarter, i3 = i2 + quarter;
+            const float b0r = inRe[q] + inRe[i2], b0i = inIm[q] + inIm[i2];
+            const float b1r = inRe[q] - inRe[i2], b1i = inIm[q] - inIm[i2];
+            const float b2r = inRe[i1] + inRe[i3], b2i = inIm[i1] + inIm[i3];
+            // -i (a1 - a3) forwards, +i backwards.
+            const float b3r = sign * (inIm[i1] - inIm[i3]), b3i = sign * (inRe[i3] - inRe[i1]);
+            const float c1r = b1r + b3r, c1i = b1i + b3i;
+            const float c2r = b0r - b2r, c2i = b0i - b2i;
+            const float c3r = b1r - b3r, c3i = b1i - b3i;
+
+            outRe[q] = b0r + b2r;
+            outIm[q] = b0i + b2i;
+            outRe[q + stride] = c1r * w[0] - c1i * w[1];
+            outIm[q + stride] = c1r * w[1] + c1i * w[0];
+            outRe[q + 2 * stride] = c2r * w[2] - c2i * w[3];
+            outIm[q + 2 * stride] = c2r * w[3] + c2i * w[2];
+            outRe[q + 3 * stride] = c3r * w[4] - c3i * w[5];
+            outIm[q + 3 * stride] = c3r * w[5] + c3i * w[4];
+        }
+    }
+
+    const int size;
+    std::vector<PassPlan> passes;
+    std::array<RootTable, 3> roots;
+    RootTable realRoots;
+};
+
+//==============================================================================
+// One run of equal partitions of the impulse, convolved by uniform overlap-save with a
+// frequency-domain delay line. The work of one input block is a list of short steps (slices of
+// the transform passes and of one product per partition); a tier with slack spreads them over
+// the head periods of its own period, so that no callback carries a whole long transform.
+class PartitionTier
+{
+public:
+    PartitionTier (const float* impulse, const TierLayout& layout,
+                   const float* inputRingToUse, int inputMaskToUse,
+                   float* outputRingToUse, int outputMaskToUse)
+        : size (layout.partitionSize),
+          start (layout.start),
+          numBins (size + 1),
+          numPartitions ((layout.end - layout.start + size - 1) / size),
+          periodsPerBlock (size / headLength),
+          spreadPeriods (layout.start >= 2 * size ? periodsPerBlock : 1),
+          fft (size),
+          inputRing (inputRingToUse),
+          outputRing (outputRingToUse),
+          inputMask (inputMaskToUse),
+          outputMask (outputMaskToUse)
+    {
+        // The four transform buffers start a kilobyte apart modulo 4 KiB, so that the power-of-two
+        // distances of the passes do not make loads wait on unrelated stores (4K aliasing).
+        workspace.resize ((size_t) (4 * size + 4 * workspaceSkew));
+
+        for (size_t i = 0; i < 2; ++i)
+        {
+            workRe[i] = workspace.data() + (2 * i) * (size_t) (size + workspaceSkew);
+            workIm[i] = workspace.data() + (2 * i + 1) * (size_t) (size + workspaceSkew);
+        }
+
+        for (auto* spectra : { &partitionRe, &partitionIm, &historyRe, &historyIm })
+            spectra->resize ((size_t) (numPartitions * numBins));
+
+        for (auto* bins : { &sumRe, &sumIm })
+            bins->resize ((size_t) numBins);
+
+        transformPartitions (impulse, layout.end);
+        buildSteps();
+        stepsDone = (int) steps.size();
+    }
+
+    // Called at the end of every head period; now is the time of the next sample.
+    void advance (juce::uint32 periodCount, juce::uint32 now) noexcept
+    {
+        const auto phase = (int) (periodCount & (juce::uint32) (periodsPerBlock - 1));
+
+        if (phase == 0)
+        {
+            blockEnd = now;
+            newestSlot = (newestSlot + 1) % numPartitions;
+            stepsDone = 0;
+        }
+
+        if (phase >= spreadPeriods)
+            return;
+
+        const auto numSteps = (int) steps.size();
+        const int target = ((phase + 1) * numSteps + spreadPeriods - 1) / spreadPeriods;
+
+        for (; stepsDone < target; ++stepsDone)
+            runStep (steps[(size_t) stepsDone]);
+    }
+
+    bool isSilent() const noexcept { return audiblePartitions.empty(); }
+
+private:
+    using StepFunction = void (PartitionTier::*) (int, int, int) noexcept;
+
+    struct Step
+    {
+        StepFunction run;
+        int index, begin, end;
+    };
+
+    // Under two microseconds of work: long stages are cut into slices of at most this many
+    // butterflies, bins or samples.
+    static constexpr int maxStepWork = 1024;
+
+    void runStep (const Step& step) noexcept { (this->*step.run) (step.index, step.begin, step.end); }
+
+    void addStage (StepFunction run, int index, int amount)
+    {
+        const int numSlices = (amount + maxStepWork - 1) / maxStepWork;
+        // Slice ends stay multiples of 32, as the transform passes need.
+        const int slice = ((amount + numSlices - 1) / numSlices + 31) / 32 * 32;
+
+        for (int begin = 0; begin < amount; begin += slice)
+            steps.push_back ({ run, index, begin, juce::jmin (amount, begin + slice) });
+    }
+
+    void buildSteps()
+    {
+        const int numPasses = fft.getNumPasses();
+        const int numPairs = size / 2 + 1;
+
+        addStage (&PartitionTier::loadWindow, 0, size);
+        for (int pass = 0; pass < numPasses; ++pass)
+            addStage (&PartitionTier::forwardPass, pass, fft.getPassWork (pass));
+        addStage (&PartitionTier::storeSpectrum, 0, numPairs);
+        for (const int partition : audiblePartitions)
+            addStage (&PartitionTier::multiplyAccumulate, partition, numBins);
+        addStage (&PartitionTier::packSum, 0, numPairs);
+        for (int pass = 0; pass < numPasses; ++pass)
+            addStage (&PartitionTier::inversePass, pass, fft.getPassWork (pass));
+        addStage (&PartitionTier::addOutput, 0, size / 2);
+    }
+
+    void transformPartitions (const float* impulse, int end)
+    {
+        // Folds the scaling of the unpacking, packing and unscaled inverse into the partitions.
+        const float gain = 1.0f / (8.0f * (float) size);
+        const auto result = (size_t) (fft.getNumPasses() & 1);
+
+        for (int partition = 0; partition < numPartitions; ++partition)
+        {
+            const int first = start + partition * size;
+            const int count = juce::jmin (size, end - first);
+
+            // A silent stretch, such as the pre-delay, needs no product at all.
+            if (std::all_of (impulse + first, impulse + first + count, [] (float tap) { return tap == 0.0f; }))
+                continue;
+
+            audiblePartitions.push_back (partition);
+
+            std::fill (workRe[0], workRe[0] + size, 0.0f);
+            std::fill (workIm[0], workIm[0] + size, 0.0f);
+
+            for (int i = 0; i < count; ++i)
+                ((i & 1) == 0 ? workRe[0] : workIm[0])[i / 2] = impulse[first + i];
+
+            for (int pass = 0; pass < fft.getNumPasses(); ++pass)
+                performPass (pass, false, 0, fft.getPassWork (pass));
+
+            auto* re = partitionRe.data() + partition * numBins;
+            auto* im = partitionIm.data() + partition * numBins;
+            fft.unpackRealSpectrum (workRe[result], workIm[result], re, im, 0, size / 2 + 1);
+            juce::FloatVectorOperations::multiply (re, gain, numBins);
+            juce::FloatVectorOperations::multiply (im, gain, numBins);
+        }
+    }
+
+    void performPass (int pass, bool inverse, int begin, int end) noexcept
+    {
+        const auto from = (size_t) (pass & 1), to = 1 - from;
+        fft.performPass (pass, inverse, workRe[from], workIm[from], workRe[to], workIm[to], begin, end);
+    }
+
+    const float* transformed (const std::array<float*, 2>& work) const noexcept
+    {
+        return work[(size_t) (fft.getNumPasses() & 1)];
+    }
+
+    // The last two partitions' worth of input, packed as complex points.
+    void loadWindow (int, int begin, int end) noexcept
+    {
+        const auto* window = inputRing + ((blockEnd - (juce::uint32) (2 * size)) & (juce::uint32) inputMask);
+
+        for (auto k = (size_t) begin; k < (size_t) end; ++k)
+        {
+            workRe[0][k] = window[2 * k];
+            workIm[0][k] = window[2 * k + 1];
+        }
+    }
+
+    void forwardPass (int pass, int begin, int end) noexcept { performPass (pass, false, begin, end); }
+    void inversePass (int pass, int begin, int end) noexcept { performPass (pass, true, begin, end); }
+
+    void storeSpectrum (int, int begin, int end) noexcept
+    {
+        fft.unpackRealSpectrum (transformed (workRe), transformed (workIm),
+                                historyRe.data() + newestSlot * numBins, historyIm.data() + newestSlot * numBins,
+                                begin, end);
+    }
+
+    // Partition i meets the input spectrum of i blocks ago; the first product starts the sum afresh.
+    void multiplyAccumulate (int partition, int begin, int end) noexcept
+    {
+        const int slot = (newestSlot - partition + numPartitions) % numPartitions;
+        const auto* xr = historyRe.data() + slot * numBins;
+        const auto* xi = historyIm.data() + slot * numBins;
+        const auto* hr = partitionRe.data() + partition * numBins;
+        const auto* hi = partitionIm.data() + partition * numBins;
+        auto* yr = sumRe.data();
+        auto* yi = sumIm.data();
+
+        if (partition == audiblePartitions.front())
+        {
+            for (int k = begin; k < end; ++k)
+            {
+                yr[k] = xr[k] * hr[k] - xi[k] * hi[k];
+                yi[k] = xr[k] * hi[k] + xi[k] * hr[k];
+            }
+
+            return;
+        }
+
+        for (int k = begin; k < end; ++k)
+        {
+            yr[k] += xr[k] * hr[k] - xi[k] * hi[k];
+            yi[k] += xr[k] * hi[k] + xi[k] * hr[k];
+        }
+    }
+
+    void packSum (int, int begin, int end) noexcept
+    {
+        fft.packRealSpectrum (sumRe.data(), sumIm.data(), workRe[0], workIm[0], begin, end);
+    }
+
+    // The second half of the circular result is the valid one; it belongs start samples after
+    // the block that produced it.
+    void addOutput (int, int begin, int end) noexcept
+    {
+        const auto* re = transformed (workRe) + size / 2;
+        const auto* im = transformed (workIm) + size / 2;
+        auto* out = outputRing + ((blockEnd - (juce::uint32) size + (juce::uint32) start) & (juce::uint32) outputMask);
+
+        for (auto k = (size_t) begin; k < (size_t) end; ++k)
+        {
+            out[2 * k] += re[k];
+            out[2 * k + 1] += im[k];
+        }
+    }
+
+    const int size, start, numBins, numPartitions, periodsPerBlock, spreadPeriods;
+    const PartitionFft fft;
+    const float* const inputRing;
+    float* const outputRing;
+    const int inputMask, outputMask;
+
+    static constexpr int workspaceSkew = 256;
+
+    std::vector<float> workspace;
+    std::array<float*, 2> workRe {}, workIm {};
+    std::vector<float> partitionRe, partitionIm, historyRe, historyIm, sumRe, sumIm;
+    std::vector<int> audiblePartitions;
+    std::vector<Step> steps;
+    int stepsDone = 0, newestSlot = 0;
+    juce::uint32 blockEnd = 0;
+};
+} // namespace
+
+//==============================================================================
+class ReverbConvolution::Channel
+{
+public:
+    Channel (const float* impulse, int length)
+        : headTaps (impulse, impulse + juce::jmin (length, headLength))
+    {
+        const auto layout = layoutTiers (length);
+        int longest = headLength, reach = headLength;
+
+        for (const auto& tier : layout)
+        {
+            longest = juce::jmax (longest, tier.partitionSize);
+            reach = juce::jmax (reach, tier.start + tier.partitionSize);
+        }
+
+        // Every input sample is written twice, so any window up to the ring's size reads contiguously.
+        inputSize = juce::nextPowerOfTwo (2 * longest);
+        inputRing.resize ((size_t) (2 * inputSize));
+        outputRing.resize ((size_t) juce::nextPowerOfTwo (reach));
+
+        for (const auto& tier : layout)
+        {
+            auto partitions = std::make_unique<PartitionTier> (impulse, tier, inputRing.data(), inputSize - 1,
+                                                               outputRing.data(), (int) outputRing.size() - 1);
+
+            if (! partitions->isSilent())
+                tiers.push_back (std::move (partitions));
+        }
+    }
+
+    void process (float* samples, int numSamples) noexcept
+    {
+        for (int done = 0; done < numSamples;)
+        {
+            const auto position = (int) (now & (juce::uint32) (headLength - 1));
+            const int length = juce::jmin (headLength - position, numSamples - done);
+            processWithinPeriod (samples + done, length);
+            done += length;
+
+            if (position + length == headLength)
+            {
+                ++periodCount;
+
+                for (auto& tier : tiers)
+                    tier->advance (periodCount, now);
+            }
+        }
+    }
+
+private:
+    // A stretch that does not cross a head period, so no ring access wraps.
+    void processWithinPeriod (float* samples, int numSamples) noexcept
+    {
+        const auto writeIndex = (size_t) (now & (juce::uint32) (inputSize - 1));
+        auto* input = inputRing.data() + (size_t) inputSize + writeIndex;
+        std::copy (samples, samples + numSamples, input);
+        std::copy (samples, samples + numSamples, inputRing.data() + writeIndex);
+
+        auto* pending = outputRing.data() + (now & (juce::uint32) (outputRing.size() - 1));
+        std::copy (pending, pending + numSamples, samples);
+        std::fill (pending, pending + numSamples, 0.0f);
+
+        for (size_t k = 0; k < headTaps.size(); ++k)
+        {
+            const float tap = headTaps[k];
+            const auto* delayed = input - k;
+
+            if (tap == 0.0f)
+                continue;
+
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] += tap * delayed[i];
+        }
+
+        now += (juce::uint32) numSamples;
+    }
+
+    const std::vector<float> headTaps;
+    int inputSize = 0;
+    std::vector<float> inputRing, outputRing;
+    std::vector<std::unique_ptr<PartitionTier>> tiers;
+    juce::uint32 now = 0, periodCount = 0;
+};
+
+//==============================================================================
+ReverbConvolution::ReverbConvolution()
+    : impulse (1, 1)
+{
+    // Until an impulse is loaded the signal passes unchanged.
+    impulse.setSample (0, 0, 1.0f);
+}
+
+ReverbConvolution::~ReverbConvolution() = default;
+
+void ReverbConvolution::prepare (const juce::dsp::ProcessSpec& setup)
+{
+    numChannels = juce::jlimit (1, 2, (int) setup.numChannels);
+    rebuildChannels();
+}
+
+void ReverbConvolution::loadImpulseResponse (juce::AudioBuffer<float>&& newImpulse)
+{
+    impulse = std::move (newImpulse);
+
+    if (impulse.getNumChannels() == 0 || impulse.getNumSamples() == 0)
+    {
+        impulse.setSize (1, 1);
+        impulse.setSample (0, 0, 1.0f);
+    }
+
+    // The framework's rule: the louder channel's energy sets one gain for both.
+    float maxSumOfSquares = 0.0f;
+
+    for (int c = 0; c < juce::jmin (2, impulse.getNumChannels()); ++c)
+    {
+        const auto* samples = impulse.getReadPointer (c);
+        maxSumOfSquares = juce::jmax (maxSumOfSquares,
+                                      std::accumulate (samples, samples + impulse.getNumSamples(), 0.0f,
+                                                       [] (float sum, float sample) { return sum + sample * sample; }));
+    }
+
+    impulse.applyGain (maxSumOfSquares < 1e-8f ? 1.0f : 0.125f / std::sqrt (maxSumOfSquares));
+    rebuildChannels();
+}
+
+void ReverbConvolution::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    // A decaying tail must not slow down into denormal arithmetic.
+    const juce::ScopedNoDenormals noDenormals;
+
+    auto& block = context.getOutputBlock();
+    const auto count = juce::jmin (block.getNumChannels(), channels.size());
+
+    for (size_t c = 0; c < count; ++c)
+        channels[c]->process (block.getChannelPointer (c), (int) block.getNumSamples());
+}
+
+void ReverbConvolution::rebuildChannels()
+{
+    channels.clear();
+
+    for (int c = 0; c < numChannels; ++c)
+        channels.push_back (std::make_unique<Channel> (impulse.getReadPointer (juce::jmin (c, impulse.getNumChannels() - 1)),
+                                                       impulse.getNumSamples()));
+}
