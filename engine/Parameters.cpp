@@ -1,5 +1,7 @@
 #include "Parameters.h"
 
+#include <cstring>
+
 const std::vector<ParamSpec>& paramSpecs()
 {
     using F = ParamFormat;
@@ -69,6 +71,38 @@ juce::String formatParamValue (ParamFormat format, float value)
     return {};
 }
 
+float parseParamValue (ParamFormat format, const juce::String& text)
+{
+    struct Unit { ParamFormat format; const char* suffix; float scale; };
+    // Longer suffixes first: "kHz" also ends in "Hz", "ms" in "s".
+    static constexpr Unit units[] {
+        { ParamFormat::Percent, "%", 0.01f },
+        { ParamFormat::Frequency, "kHz", 1000.0f },
+        { ParamFormat::Frequency, "Hz", 1.0f },
+        { ParamFormat::Time, "ms", 0.001f },
+        { ParamFormat::Time, "s", 1.0f },
+        { ParamFormat::Cents, "ct", 1.0f },
+    };
+    struct Share { const char* prefix; float sign; };
+    static constexpr Share shares[] { { "saw", -1.0f }, { "pulse", 1.0f } };
+
+    const auto trimmed = text.trim();
+
+    if (format == ParamFormat::SawPulse)
+        for (const auto& share : shares)
+            if (trimmed.startsWithIgnoreCase (share.prefix))
+            {
+                const auto percent = trimmed.substring ((int) std::strlen (share.prefix)).trim().getFloatValue();
+                return (1.0f + share.sign * percent / 100.0f) / 2.0f;
+            }
+
+    for (const auto& unit : units)
+        if (unit.format == format && trimmed.endsWithIgnoreCase (unit.suffix))
+            return trimmed.dropLastCharacters ((int) std::strlen (unit.suffix)).trim().getFloatValue() * unit.scale;
+
+    return trimmed.getFloatValue();
+}
+
 namespace
 {
 juce::NormalisableRange<float> makeRange (const ParamSpec& spec)
@@ -78,13 +112,14 @@ juce::NormalisableRange<float> makeRange (const ParamSpec& spec)
         return { spec.minimum, spec.maximum, 0.0f, spec.skew, false };
 
     // Equal normalised steps are equal ratios: the midpoint is the geometric mean of the ends.
+    // Double precision inside keeps value -> normalised -> value stable, so a restored state saves alike.
     auto logFrom0To1 = [] (float start, float end, float normalised)
     {
-        return start * std::pow (end / start, normalised);
+        return (float) ((double) start * std::pow ((double) end / (double) start, (double) normalised));
     };
     auto logTo0To1 = [] (float start, float end, float value)
     {
-        return std::log (value / start) / std::log (end / start);
+        return (float) (std::log ((double) value / (double) start) / std::log ((double) end / (double) start));
     };
     return { spec.minimum, spec.maximum, logFrom0To1, logTo0To1, {} };
 }
@@ -97,7 +132,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     for (const auto& spec : paramSpecs())
     {
         auto paramValueToText = [format = spec.format] (float value, int) { return formatParamValue (format, value); };
-        auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (paramValueToText);
+        auto paramTextToValue = [format = spec.format] (const juce::String& text) { return parseParamValue (format, text); };
+        auto attributes = juce::AudioParameterFloatAttributes()
+                              .withStringFromValueFunction (paramValueToText)
+                              .withValueFromStringFunction (paramTextToValue);
 
         layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { spec.id, 1 },
                                                                  spec.name,

@@ -31,6 +31,9 @@ const std::vector<ParamSpec>& paramSpecs();
 
 juce::String formatParamValue (ParamFormat format, float value);
 
+// Reads back the texts formatParamValue writes; any other text reads as a plain number.
+float parseParamValue (ParamFormat format, const juce::String& text);
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 // Raw store values in real units, in the engine's order ("sub" follows "hull").

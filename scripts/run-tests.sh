@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds everything and runs every test: a Release build with a benchmark smoke run,
-# then the tests again under AddressSanitizer with UndefinedBehaviorSanitizer.
+# Sets up, builds everything and runs every test:
+#   1. a Release build: unit and host tests, then a short benchmark smoke run;
+#   2. a clang build under AddressSanitizer and UndefinedBehaviorSanitizer: the same tests, then
+#      a bounded fuzz run of the state reader;
+#   3. a ThreadSanitizer build: the tests in which threads meet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,8 +16,12 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 build/bench/TalvoBench --benchmark_min_time=0.01
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DTALVO_SANITIZE=address,undefined -DTALVO_BUILD_BENCH=OFF
-cmake --build build-asan -j "$jobs"
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DTALVO_SANITIZE=address,undefined -DTALVO_BUILD_FUZZ=ON -DTALVO_BUILD_BENCH=OFF
+cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+FUZZ_BUILD=build-sanitize FUZZ_SECONDS=60 bash scripts/fuzz-smoke.sh
+
+bash scripts/tsan-tests.sh

@@ -1,5 +1,6 @@
 #include "engine/Parameters.h"
 #include "engine/TalvoAudioProcessor.h"
+#include "UnitChangeTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,43 @@ TEST (ParameterText, FollowsTheFormatRules)
     for (const auto& row : rows)
         EXPECT_EQ (formatParamValue (row.format, row.value), juce::String (row.expected))
             << "format " << static_cast<int> (row.format) << ", value " << row.value;
+}
+
+TEST (ParameterText, ReadsBackWhatItWrites)
+{
+    struct Row { ParamFormat format; const char* text; float expected; };
+    const Row rows[] {
+        { ParamFormat::Percent, "75%", 0.75f },
+        { ParamFormat::Percent, "12 %", 0.12f },
+        { ParamFormat::Frequency, "3.8 kHz", 3800.0f },
+        { ParamFormat::Frequency, "1.0 kHz", 1000.0f },
+        { ParamFormat::Frequency, "220 Hz", 220.0f },
+        { ParamFormat::Time, "50 ms", 0.05f },
+        { ParamFormat::Time, "1.10 s", 1.1f },
+        { ParamFormat::Cents, "7 ct", 7.0f },
+        { ParamFormat::SawPulse, "saw 100%", 0.0f },
+        { ParamFormat::SawPulse, "saw 40%", 0.3f },
+        { ParamFormat::SawPulse, "pulse 0%", 0.5f },
+        { ParamFormat::SawPulse, "pulse 100%", 1.0f },
+        { ParamFormat::Percent, " 0.3 ", 0.3f },
+        { ParamFormat::Time, "2", 2.0f },
+        { ParamFormat::SawPulse, "0.7", 0.7f },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_FLOAT_EQ (parseParamValue (row.format, row.text), row.expected) << "\"" << row.text << "\"";
+}
+
+TEST (ParameterText, EveryShownTextNamesItsOwnSetting)
+{
+    for (const auto& spec : paramSpecs())
+        for (int step = 0; step <= 1000; ++step)
+        {
+            const float value = spec.minimum + (spec.maximum - spec.minimum) * (float) step / 1000.0f;
+            const auto text = formatParamValue (spec.format, value);
+            const auto again = formatParamValue (spec.format, parseParamValue (spec.format, text));
+            ASSERT_EQ (again, sameSettingAcrossUnitChange (text)) << spec.id << " at " << value;
+        }
 }
 
 namespace
