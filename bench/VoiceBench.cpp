@@ -49,7 +49,7 @@ static void oneSoundingVoice (benchmark::State& state)
         state.SkipWithError ("the voice stopped sounding");
     reportCost (state, rate);
 }
-BENCHMARK (oneSoundingVoice)->Arg (44100)->Arg (96000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (oneSoundingVoice)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
 
 static void eightVoicesThroughTheChain (benchmark::State& state)
 {
@@ -80,3 +80,22 @@ static void eightVoicesThroughTheChain (benchmark::State& state)
     reportCost (state, rate);
 }
 BENCHMARK (eightVoicesThroughTheChain)->Arg (44100)->Arg (96000)->Unit (benchmark::kMicrosecond);
+
+// The modulation shared by all eight voices, filled once per block: its share of one core at 48 kHz.
+static void modulationFill (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    const auto numSamples = (int) state.range (0);
+    ModulationBank bank;
+    fillModulation (bank, numSamples, rate, 0.2f);
+
+    for (auto _ : state)
+    {
+        fillModulation (bank, numSamples, rate, 0.2f);
+        benchmark::DoNotOptimize (bank.vibratoBuffer.data());
+    }
+
+    const auto seconds = (double) state.iterations() * numSamples / rate;
+    state.counters["share_of_real_time"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (modulationFill)->Arg (64)->Arg (512);

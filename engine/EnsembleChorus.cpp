@@ -1,5 +1,7 @@
 #include "EnsembleChorus.h"
 
+#include "FastMath.h"
+
 #include <cmath>
 
 namespace
@@ -39,12 +41,30 @@ TapGains constantPowerGains()
     return gains;
 }
 
+// Each sample's delay in samples, from the phase before it advances. The phases run first and the sines
+// over a whole stretch after, a loop that vectorises.
+void fillTapDelays (double& phase, double increment, double baseDelay, double sampleRate, double* delays, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        delays[i] = phase;
+        phase += increment;
+        if (phase > twoPi)
+            phase -= twoPi;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        delays[i] = sampleRate * (fastmath::sinRadians (delays[i]) * modulationDepth + baseDelay);
+}
+
+// The position lies in [0, n]: n itself, reached only by rounding, wraps to the line's start.
 float readInterpolated (const std::vector<float>& line, double position)
 {
     const auto n = (int) line.size();
-    const int index = (int) position % n;
-    const int next = (index + 1) % n;
-    const auto frac = (float) (position - std::floor (position));
+    const auto whole = (int) position;
+    const int index = whole < n ? whole : whole - n;
+    const int next = index + 1 < n ? index + 1 : 0;
+    const auto frac = (float) (position - (double) whole);
     return frac * (line[(size_t) next] - line[(size_t) index]) + line[(size_t) index];
 }
 } // namespace
@@ -79,39 +99,45 @@ void EnsembleChorus::process (juce::AudioBuffer<float>& buffer, float amount)
     for (size_t j = 0; j < taps.size(); ++j)
         phaseIncrements[j] = twoPi * taps[j].modulationRate / sampleRate;
 
-    for (int i = 0; i < numSamples; ++i)
+    constexpr int stretch = 64;
+    std::array<std::array<double, stretch>, numTaps> delays;
+
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        const float x = (left[i] + right[i]) * 0.5f;
-        for (auto& line : delayLines)
-            line[(size_t) writeIndex] = x;
-
-        std::array<float, numTaps> tapValues;
+        const int length = juce::jmin (stretch, numSamples - start);
         for (size_t j = 0; j < taps.size(); ++j)
+            fillTapDelays (lfoPhases[j], phaseIncrements[j], taps[j].baseDelay, sampleRate, delays[j].data(), length);
+
+        for (int s = 0; s < length; ++s)
         {
-            const double m = std::sin (lfoPhases[j]);
-            lfoPhases[j] += phaseIncrements[j];
-            if (lfoPhases[j] > twoPi)
-                lfoPhases[j] -= twoPi;
+            const int i = start + s;
+            const float x = (left[i] + right[i]) * 0.5f;
+            for (auto& line : delayLines)
+                line[(size_t) writeIndex] = x;
 
-            double position = writeIndex - sampleRate * (m * modulationDepth + taps[j].baseDelay);
-            while (position < 0.0)
-                position += n;
+            std::array<float, numTaps> tapValues;
+            for (size_t j = 0; j < taps.size(); ++j)
+            {
+                double position = writeIndex - delays[j][(size_t) s];
+                while (position < 0.0)
+                    position += n;
 
-            tapValues[j] = readInterpolated (delayLines[j], position);
+                tapValues[j] = readInterpolated (delayLines[j], position);
+            }
+
+            float wetLeft = 0.0f;
+            float wetRight = 0.0f;
+            for (size_t j = 0; j < taps.size(); ++j)
+            {
+                wetLeft += gains.left[j] * tapValues[j];
+                wetRight += gains.right[j] * tapValues[j];
+            }
+
+            // With one channel both statements land on the same sample, left first.
+            left[i] = wetLeft * k + left[i];
+            right[i] = wetRight * k + right[i];
+
+            writeIndex = writeIndex + 1 < n ? writeIndex + 1 : 0;
         }
-
-        float wetLeft = 0.0f;
-        float wetRight = 0.0f;
-        for (size_t j = 0; j < taps.size(); ++j)
-        {
-            wetLeft += gains.left[j] * tapValues[j];
-            wetRight += gains.right[j] * tapValues[j];
-        }
-
-        // With one channel both statements land on the same sample, left first.
-        left[i] = wetLeft * k + left[i];
-        right[i] = wetRight * k + right[i];
-
-        writeIndex = (writeIndex + 1) % n;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FastMath.h"
+
 #include <cmath>
 
 // Normalised biquad coefficients (already divided by a0).
@@ -10,13 +12,14 @@ struct BiquadCoefficients
 };
 
 // Cookbook designs, in double precision so that low cutoffs at high rates keep their poles.
+// w0 = 2 pi cutoff / fs is handed to the sines as cutoff / fs cycles; cos is the sine a quarter cycle on.
 struct CookbookTerms
 {
     double cosW0, alpha, a0;
 
     CookbookTerms (double cutoff, double q, double sampleRate) noexcept
-        : cosW0 (std::cos (2.0 * 3.141592653589793 * cutoff / sampleRate)),
-          alpha (std::sin (2.0 * 3.141592653589793 * cutoff / sampleRate) / (2.0 * q)),
+        : cosW0 (fastmath::sinCycles (cutoff / sampleRate + 0.25)),
+          alpha (fastmath::sinCycles (cutoff / sampleRate) / (2.0 * q)),
           a0 (1.0 + alpha)
     {
     }

@@ -7,6 +7,42 @@ namespace
 {
 constexpr int numVoices = 8;
 constexpr int chunkMidiBytes = 16384;
+
+using Gain = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+// block = (wet x reverb + dry x block) x output, each gain stepping once per sample for all channels.
+// Away from a ramp the gains stand still, and each channel takes one pass that vectorises.
+void mixReverb (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& reverb, Gain& dry, Gain& wet, Gain& output)
+{
+    const int n = block.getNumSamples();
+    const int numChannels = block.getNumChannels();
+
+    if (! (dry.isSmoothing() || wet.isSmoothing() || output.isSmoothing()))
+    {
+        const float d = dry.getTargetValue(), w = wet.getTargetValue(), g = output.getTargetValue();
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* out = block.getWritePointer (c);
+            const auto* in = reverb.getReadPointer (c);
+            for (int i = 0; i < n; ++i)
+                out[i] = (w * in[i] + d * out[i]) * g;
+        }
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float d = dry.getNextValue();
+        const float w = wet.getNextValue();
+        const float g = output.getNextValue();
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* out = block.getWritePointer (c);
+            out[i] = (w * reverb.getSample (c, i) + d * out[i]) * g;
+        }
+    }
+}
 } // namespace
 
 TalvoAudioProcessor::TalvoAudioProcessor()
@@ -143,19 +179,8 @@ void TalvoAudioProcessor::processChunk (juce::AudioBuffer<float>& block, juce::M
     wetGain.setTargetValue (2.4f * r);
     outGain.setTargetValue (0.6f * o);
 
+    mixReverb (block, reverbBuffer, dryGain, wetGain, outGain);
     const int numChannels = block.getNumChannels();
-    for (int i = 0; i < n; ++i)
-    {
-        const float d = dryGain.getNextValue();
-        const float w = wetGain.getNextValue();
-        const float g = outGain.getNextValue();
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto* out = block.getWritePointer (c);
-            out[i] = (w * reverbBuffer.getSample (c, i) + d * out[i]) * g;
-        }
-    }
 
     juce::dsp::AudioBlock<float> outputBlock (block);
     outputCompressor.process (juce::dsp::ProcessContextReplacing<float> (outputBlock));

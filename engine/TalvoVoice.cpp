@@ -1,15 +1,49 @@
 #include "TalvoVoice.h"
 
+#include "FastMath.h"
+
 #include <cmath>
 
 namespace
 {
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
 constexpr float halfPi = juce::MathConstants<float>::halfPi;
 constexpr float quarterPi = juce::MathConstants<float>::pi / 4.0f;
 constexpr int filterUpdateInterval = 32;
 constexpr float silenceLevel = 0.000001f;
 constexpr float gateLevel = 0.001f;
+
+// e^-87 is about the smallest normal float: below it every decay term has nothing left to add, and
+// the clamp keeps the library's exp off its slow underflow path in long notes.
+float decayFactor (float exponent) noexcept
+{
+    return std::exp (juce::jmax (-87.0f, exponent));
+}
+
+// The per-sample ratio e^(-1 / (fs tau)) of an exponential with time constant tau seconds.
+double stepRatio (float tau, double sampleRate) noexcept
+{
+    return std::exp (-1.0 / (sampleRate * (double) tau));
+}
+
+// Values that approach a floor exponentially, one per sample: the first is the formula's own value, and
+// each later one shrinks its distance from the floor by the constant step ratio. Kept in double
+// precision, the steps of one chunk add far less than a float's resolution.
+struct ExponentialApproach
+{
+    ExponentialApproach (float first, float floor, double stepRatio) noexcept
+        : target (floor), distance ((double) first - (double) floor), ratio (stepRatio)
+    {
+    }
+
+    float next() noexcept
+    {
+        const auto value = (float) (target + distance);
+        distance *= ratio;
+        return value;
+    }
+
+    double target, distance, ratio;
+};
 
 double wrapPhase (double phase) noexcept
 {
@@ -37,13 +71,6 @@ float morphOscillator (double& phase, double increment, float width, float sawGa
     const float pulse = saw < 1.7f * width - 0.85f ? -0.75f : 0.75f;
     phase = wrapPhase (p + increment);
     return saw * sawGain + pulse * pulseGain;
-}
-
-float sineAt (double& phase, double increment) noexcept
-{
-    const auto value = (float) std::sin (twoPi * phase);
-    phase = wrapPhase (phase + increment);
-    return value;
 }
 } // namespace
 
@@ -183,7 +210,7 @@ float TalvoVoice::decayEnvelopeValue (double noteTime) const noexcept
 {
     const float sustainLevel = peakLevel * noteSustain;
     const auto sinceAttack = (float) juce::jmax (0.0, noteTime - (double) attackTime);
-    return sustainLevel + (peakLevel - sustainLevel) * std::exp (-sinceAttack / juce::jmax (0.01f, noteDecay / 3.0f));
+    return sustainLevel + (peakLevel - sustainLevel) * decayFactor (-sinceAttack / juce::jmax (0.01f, noteDecay / 3.0f));
 }
 
 TalvoVoice::BlockConstants TalvoVoice::readBlockConstants() const noexcept
@@ -192,8 +219,11 @@ TalvoVoice::BlockConstants TalvoVoice::readBlockConstants() const noexcept
     BlockConstants block {};
 
     block.hullGain = 0.55f * p.hull->load();
-    block.song = p.song->load();
-    block.flutter = p.flutter->load();
+    const float song = p.song->load();
+    const float flutter = p.flutter->load();
+    block.wowDepth = 38.0 * flutter;
+    block.vibratoDepth = 26.0 * song;
+    block.flutterDepth = 9.0 * flutter;
     block.detB = p.detB->load();
     block.widthA = p.widthA->load();
     block.widthB = p.widthB->load();
@@ -204,11 +234,19 @@ TalvoVoice::BlockConstants TalvoVoice::readBlockConstants() const noexcept
     block.rightGain = std::sin (angle);
 
     block.drive = (0.3f * noteVelocity + 0.85f) * 1.65f;
-    block.driveNormaliser = std::tanh (block.drive);
+    block.inverseDriveNormaliser = 1.0f / std::tanh (block.drive);
 
     // The random detune pushes A and B apart; "detB" raises B.
+    block.noteIncrement = noteFrequency / sampleRate;
     block.detuneRatioA = std::exp2 ((double) randomDetune / 1200.0);
     block.detuneRatioB = std::exp2 (((double) block.detB - (double) randomDetune) / 1200.0);
+
+    block.releasing = stage() == AmpStage::Release;
+    block.envelopeRatio = block.releasing ? stepRatio (juce::jmax (0.001f, releaseTau), sampleRate)
+                                          : stepRatio (juce::jmax (0.01f, noteDecay / 3.0f), sampleRate);
+    block.bloomRatio = stepRatio (0.8f, sampleRate);
+    // Without a level or a ramp towards one, the sub adds exact zeros.
+    block.subSounds = subLevel.isSmoothing() || subLevel.getTargetValue() != 0.0f;
     return block;
 }
 
@@ -226,9 +264,24 @@ void TalvoVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : left;
 
-    for (int i = startSample; i < startSample + numSamples; ++i)
-        if (! renderSample (block, i, left, right))
+    // A chunk ends where the next filter update falls, so that it runs on one coefficient ramp.
+    static_assert (filterUpdateInterval <= Chunk::capacity, "a chunk holds the samples between two updates");
+    for (int done = 0; done < numSamples;)
+    {
+        if (filterCountdown <= 0)
+        {
+            updateFilterCoefficients();
+            filterCountdown = filterUpdateInterval;
+        }
+
+        const int length = juce::jmin (numSamples - done, filterCountdown);
+        const int rendered = renderChunk (block, startSample + done, length, left, right);
+        filterCountdown -= rendered;
+        done += rendered;
+
+        if (stage() == AmpStage::Idle)
             return;
+    }
 }
 
 void TalvoVoice::renderDeclickTail (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
@@ -253,126 +306,228 @@ void TalvoVoice::renderDeclickTail (juce::AudioBuffer<float>& buffer, int startS
         lastLeft = lastRight = 0.0f;
 }
 
-bool TalvoVoice::renderSample (const BlockConstants& block, int i, float* left, float* right) noexcept
+int TalvoVoice::renderChunk (const BlockConstants& block, int startSample, int numSamples, float* left, float* right) noexcept
 {
-    if (filterCountdown <= 0)
+    Chunk chunk;
+    const int count = computeEnvelope (block, chunk, numSamples);
+    computeBloom (block, chunk, count);
+    computePitch (block, chunk, startSample, count);
+    runOscillators (block, chunk, startSample, count);
+    runFilters (chunk, count);
+    addSines (block, chunk, count);
+    applyDrive (block, chunk, count);
+    writeOutput (block, chunk, startSample, count, left, right);
+
+    noteSamples += count;
+    ampLevel = chunk.envelope[count - 1];
+
+    if (block.releasing)
     {
-        updateFilterCoefficients();
-        filterCountdown = filterUpdateInterval;
+        releaseSamples += (double) count;
+        if (ampLevel < silenceLevel)
+        {
+            setStage (AmpStage::Idle);
+            clearCurrentNote();
+        }
     }
-    --filterCountdown;
-
-    const double t = (double) noteSamples / sampleRate;
-
-    // Wow and flutter fade in over 30 ms; the vibrato waits 0.25 s and takes 0.7 s to reach full depth.
-    const double wowFade = juce::jmin (1.0, t / 0.03);
-    const double vibratoFade = juce::jlimit (0.0, 1.0, (t - 0.25) / 0.7);
-    const auto& bank = *modulationBank;
-    const double cents = 38.0 * block.flutter * bank.wowBuffer[(size_t) i] * wowFade
-                         + 26.0 * block.song * bank.vibratoBuffer[(size_t) i] * vibratoFade
-                         + 9.0 * block.flutter * bank.flutterBuffer[(size_t) i] * wowFade;
-    const double sineIncrement = noteFrequency * std::exp2 (cents / 1200.0) / sampleRate;
-
-    const float filtered = nextFilteredMix (block, i, sineIncrement);
-    const float hull = sineAt (phaseSine, sineIncrement);
-    // The sub takes the pitch offset but no detune.
-    const float sub = sineAt (phaseSub, sineIncrement * 0.5);
-    const float y = hull * block.hullGain + filtered + subLevel.getNextValue() * sub;
-
-    const float envelope = nextEnvelopeValue (t);
-    ampLevel = envelope;
-    const float w = shapeOutput (envelope, y, t, block);
-
-    const bool releasing = stage() == AmpStage::Release;
-    const float gate = releasing ? juce::jmin (1.0f, envelope / gateLevel) : 1.0f;
-
-    // A pending fade hands over to the new note: the held value fades out as the note fades in.
-    const float fadeShare = declickRemaining > 0 ? (float) declickRemaining / (float) declickLength : 0.0f;
-    const float outL = w * block.leftGain * gate * (1.0f - fadeShare) + fadeShare * declickLeft;
-    const float outR = w * block.rightGain * gate * (1.0f - fadeShare) + fadeShare * declickRight;
-    lastLeft = outL;
-    lastRight = outR;
-    if (declickRemaining > 0)
-        --declickRemaining;
-
-    left[i] += outL;
-    right[i] += outR;
-    ++noteSamples;
-
-    if (! releasing)
-        return true;
-
-    releaseSamples += 1.0;
-    if (ampLevel >= silenceLevel)
-        return true;
-
-    setStage (AmpStage::Idle);
-    clearCurrentNote();
-    return false;
+    return count;
 }
 
-float TalvoVoice::nextFilteredMix (const BlockConstants& block, int i, double sineIncrement) noexcept
+// Returns how many samples the note lasts: fewer than asked only when the release falls below the
+// silence level, whose sample is the note's last.
+int TalvoVoice::computeEnvelope (const BlockConstants& block, Chunk& chunk, int numSamples) noexcept
 {
-    const auto& bank = *modulationBank;
-    const float widthA = juce::jlimit (0.08f, 0.92f, block.widthA + bank.pulseWidthBufferA[(size_t) i]);
-    const float widthB = juce::jlimit (0.08f, 0.92f, block.widthB + bank.pulseWidthBufferB[(size_t) i]);
-    const float oscA = morphOscillator (phaseA, sineIncrement * block.detuneRatioA, widthA, sawGainA, pulseGainA);
-    const float oscB = morphOscillator (phaseB, sineIncrement * block.detuneRatioB, widthB, sawGainB, pulseGainB);
+    // Sample counts stay exact in a double far beyond any note's length.
+    const auto firstSample = (double) noteSamples;
+    for (int k = 0; k < numSamples; ++k)
+        chunk.noteTime[k] = (firstSample + k) / sampleRate;
 
-    // At ring 0 oscillator A passes unchanged; at ring 1 it is multiplied by 2 x oscB.
-    const float ring = paramPointers->ring->load();
-    const float noise = 2.0f * voiceRandom.nextFloat() - 1.0f;
-    const float mix = ((2.0f * ring * oscB + (1.0f - ring)) * (oscA * levelGainA) + oscB * levelGainB
-                       + noise * noiseGain)
-                      * 0.9f;
-
-    return lowPass.process (highPass.process (mix));
-}
-
-float TalvoVoice::nextEnvelopeValue (double t) noexcept
-{
-    switch (stage())
+    if (stage() == AmpStage::Release)
     {
-        case AmpStage::Idle:
-            return 0.0f;
+        const float tau = juce::jmax (0.001f, releaseTau);
+        const float first = releaseStartLevel * decayFactor (-(float) (releaseSamples / sampleRate) / tau);
+        ExponentialApproach release (first, 0.0f, block.envelopeRatio);
 
-        case AmpStage::Attack:
-            if (t < (double) attackTime)
-                return (float) (std::sqrt (t / juce::jmax (0.000001, (double) attackTime)) * (double) peakLevel);
+        for (int k = 0; k < numSamples; ++k)
+        {
+            chunk.envelope[k] = release.next();
+            if (chunk.envelope[k] < silenceLevel)
+                return k + 1;
+        }
+        return numSamples;
+    }
 
-            // The sample that ends the attack already takes the decay value.
+    int k = 0;
+    if (stage() == AmpStage::Attack)
+    {
+        const auto attack = (double) attackTime;
+        const double divisor = juce::jmax (0.000001, attack);
+        for (; k < numSamples && chunk.noteTime[k] < attack; ++k)
+            chunk.envelope[k] = (float) (std::sqrt (chunk.noteTime[k] / divisor) * (double) peakLevel);
+
+        // The sample that ends the attack already takes the decay value.
+        if (k < numSamples)
             setStage (AmpStage::Decay);
-            return decayEnvelopeValue (t);
-
-        case AmpStage::Decay:
-            return decayEnvelopeValue (t);
-
-        case AmpStage::Release:
-            return releaseStartLevel
-                   * std::exp (-(float) (releaseSamples / sampleRate) / juce::jmax (0.001f, releaseTau));
     }
-    return 0.0f;
+
+    if (k == numSamples)
+        return numSamples;
+
+    ExponentialApproach decay (decayEnvelopeValue (chunk.noteTime[k]), peakLevel * noteSustain, block.envelopeRatio);
+    for (; k < numSamples; ++k)
+        chunk.envelope[k] = decay.next();
+    return numSamples;
 }
 
-float TalvoVoice::shapeOutput (float envelope, float y, double t, const BlockConstants& block) const noexcept
+void TalvoVoice::computeBloom (const BlockConstants& block, Chunk& chunk, int numSamples) const noexcept
 {
-    // Bloom: a slow swell after the attack towards 1 + 0.45 x "bloom".
-    float bloom = 1.0f;
-    if (noteBloom > 0.01f && t > (double) attackTime)
+    // A slow swell after the attack towards 1 + 0.45 x "bloom".
+    const auto attack = (double) attackTime;
+    int k = 0;
+    while (k < numSamples && (noteBloom <= 0.01f || chunk.noteTime[k] <= attack))
+        chunk.bloom[k++] = 1.0f;
+
+    if (k == numSamples)
+        return;
+
+    const float target = 1.0f + 0.45f * noteBloom;
+    const float first = target + (1.0f - target) * decayFactor (-(float) (chunk.noteTime[k] - attack) / 0.8f);
+    ExponentialApproach swell (first, target, block.bloomRatio);
+    for (; k < numSamples; ++k)
+        chunk.bloom[k] = swell.next();
+}
+
+void TalvoVoice::computePitch (const BlockConstants& block, Chunk& chunk, int startSample, int numSamples) const noexcept
+{
+    const auto* wow = modulationBank->wowBuffer.data() + startSample;
+    const auto* vibrato = modulationBank->vibratoBuffer.data() + startSample;
+    const auto* flutter = modulationBank->flutterBuffer.data() + startSample;
+
+    for (int k = 0; k < numSamples; ++k)
     {
-        const float target = 1.0f + 0.45f * noteBloom;
-        bloom = target + (1.0f - target) * std::exp (-(float) (t - (double) attackTime) / 0.8f);
+        // Wow and flutter fade in over 30 ms; the vibrato waits 0.25 s and takes 0.7 s to reach full depth.
+        const double t = chunk.noteTime[k];
+        const double wowFade = juce::jmin (1.0, t * (1.0 / 0.03));
+        const double vibratoFade = juce::jlimit (0.0, 1.0, (t - 0.25) * (1.0 / 0.7));
+        const double cents = block.wowDepth * wow[k] * wowFade + block.vibratoDepth * vibrato[k] * vibratoFade
+                             + block.flutterDepth * flutter[k] * wowFade;
+
+        // The three depths add up to at most 73 cents.
+        chunk.sineIncrement[k] = block.noteIncrement * fastmath::exp2NearZero (cents * (1.0 / 1200.0));
+    }
+}
+
+void TalvoVoice::runOscillators (const BlockConstants& block, Chunk& chunk, int startSample, int numSamples) noexcept
+{
+    // Drawn ahead in a loop of their own, so that the oscillator loop keeps its values in registers.
+    for (int k = 0; k < numSamples; ++k)
+        chunk.noise[k] = 2.0f * voiceRandom.nextFloat() - 1.0f;
+
+    const auto* widthOffsetA = modulationBank->pulseWidthBufferA.data() + startSample;
+    const auto* widthOffsetB = modulationBank->pulseWidthBufferB.data() + startSample;
+    const float sawA = sawGainA, pulseA = pulseGainA, sawB = sawGainB, pulseB = pulseGainB;
+    const float levelA = levelGainA, levelB = levelGainB, noiseLevel = noiseGain;
+    const auto& ringAmount = *paramPointers->ring;
+    double a = phaseA, b = phaseB, sine = phaseSine, sub = phaseSub;
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const double increment = chunk.sineIncrement[k];
+        const float widthA = juce::jlimit (0.08f, 0.92f, block.widthA + widthOffsetA[k]);
+        const float widthB = juce::jlimit (0.08f, 0.92f, block.widthB + widthOffsetB[k]);
+        const float oscA = morphOscillator (a, increment * block.detuneRatioA, widthA, sawA, pulseA);
+        const float oscB = morphOscillator (b, increment * block.detuneRatioB, widthB, sawB, pulseB);
+
+        // At ring 0 oscillator A passes unchanged; at ring 1 it is multiplied by 2 x oscB. Read for each
+        // sample, but a relaxed load leaves the compiler free to keep everything else in registers.
+        const float ring = ringAmount.load (std::memory_order_relaxed);
+        chunk.signal[k] = ((2.0f * ring * oscB + (1.0f - ring)) * (oscA * levelA) + oscB * levelB
+                           + chunk.noise[k] * noiseLevel)
+                          * 0.9f;
+
+        // Each sine takes the phase its sample starts from; the sub takes the pitch offset but no detune.
+        chunk.sinePhase[k] = sine;
+        sine = wrapPhase (sine + increment);
+        chunk.subPhase[k] = sub;
+        sub = wrapPhase (sub + increment * 0.5);
     }
 
-    float w = std::tanh (envelope * y * bloom * block.drive) / block.driveNormaliser;
+    phaseA = a;
+    phaseB = b;
+    phaseSine = sine;
+    phaseSub = sub;
+}
+
+void TalvoVoice::runFilters (Chunk& chunk, int numSamples) noexcept
+{
+    auto high = highPass;
+    auto low = lowPass;
+
+    for (int k = 0; k < numSamples; ++k)
+        chunk.signal[k] = low.process (high.process (chunk.signal[k]));
+
+    highPass = high;
+    lowPass = low;
+}
+
+void TalvoVoice::addSines (const BlockConstants& block, Chunk& chunk, int numSamples) noexcept
+{
+    // A silent sine is not evaluated: it would add exact zeros.
+    if (block.hullGain != 0.0f)
+        for (int k = 0; k < numSamples; ++k)
+            chunk.signal[k] = block.hullGain * (float) fastmath::sinCycles (chunk.sinePhase[k]) + chunk.signal[k];
+
+    if (! block.subSounds)
+        return;
+
+    for (int k = 0; k < numSamples; ++k)
+        chunk.subGain[k] = subLevel.getNextValue();
+    for (int k = 0; k < numSamples; ++k)
+        chunk.signal[k] = chunk.signal[k] + chunk.subGain[k] * (float) fastmath::sinCycles (chunk.subPhase[k]);
+}
+
+void TalvoVoice::applyDrive (const BlockConstants& block, Chunk& chunk, int numSamples) const noexcept
+{
+    for (int k = 0; k < numSamples; ++k)
+        chunk.signal[k] = fastmath::tanh (chunk.envelope[k] * chunk.signal[k] * chunk.bloom[k] * block.drive)
+                          * block.inverseDriveNormaliser;
+
+    if (bitLevels <= 0)
+        return;
 
     // The factor 2.2 also raises the level; the clamp keeps it within full scale.
-    if (bitLevels > 0)
+    const auto levels = (float) bitLevels;
+    for (int k = 0; k < numSamples; ++k)
+        chunk.signal[k] = juce::jlimit (-1.0f, 1.0f, std::round (chunk.signal[k] * 2.2f * levels) / levels);
+}
+
+void TalvoVoice::writeOutput (const BlockConstants& block, const Chunk& chunk, int startSample, int numSamples,
+                              float* left, float* right) noexcept
+{
+    const auto fadeLength = (float) declickLength;
+    const float heldLeft = declickLeft, heldRight = declickRight;
+    int fadeRemaining = declickRemaining;
+    float outL = lastLeft, outR = lastRight;
+
+    for (int k = 0; k < numSamples; ++k)
     {
-        const auto levels = (float) bitLevels;
-        w = juce::jlimit (-1.0f, 1.0f, std::round (w * 2.2f * levels) / levels);
+        const float w = chunk.signal[k];
+        const float gate = block.releasing ? juce::jmin (1.0f, chunk.envelope[k] / gateLevel) : 1.0f;
+
+        // A pending fade hands over to the new note: the held value fades out as the note fades in.
+        const float fadeShare = fadeRemaining > 0 ? (float) fadeRemaining / fadeLength : 0.0f;
+        outL = w * block.leftGain * gate * (1.0f - fadeShare) + fadeShare * heldLeft;
+        outR = w * block.rightGain * gate * (1.0f - fadeShare) + fadeShare * heldRight;
+        if (fadeRemaining > 0)
+            --fadeRemaining;
+
+        left[startSample + k] += outL;
+        right[startSample + k] += outR;
     }
-    return w;
+
+    lastLeft = outL;
+    lastRight = outR;
+    declickRemaining = fadeRemaining;
 }
 
 void TalvoVoice::updateFilterCoefficients() noexcept
@@ -425,7 +580,7 @@ float TalvoVoice::lowPassCutoff (double t, float gMax, float hMax) const noexcep
         sweep = base + (peak - base) * (float) std::sqrt (t / (double) sweepAttack);
     else
         sweep = sustain + (peak - sustain)
-                * std::exp (-(float) (t - (double) sweepAttack) / juce::jmax (0.012f, noteSweepDecay / 2.5f));
+                * decayFactor (-(float) (t - (double) sweepAttack) / juce::jmax (0.012f, noteSweepDecay / 2.5f));
 
     return juce::jmin (gMax, (1.0f + 2.5f * smoothedTouchPressure) * sweep);
 }

@@ -87,18 +87,40 @@ private:
     // Values read once per rendered call and shared by its samples.
     struct BlockConstants
     {
-        float hullGain, song, flutter, detB, widthA, widthB;
+        float hullGain, detB, widthA, widthB;
         float leftGain, rightGain;
-        float drive, driveNormaliser;
-        double detuneRatioA, detuneRatioB;
+        float drive, inverseDriveNormaliser;
+        double wowDepth, vibratoDepth, flutterDepth;
+        double noteIncrement, detuneRatioA, detuneRatioB;
+        double envelopeRatio, bloomRatio;
+        bool releasing, subSounds;
+    };
+
+    // A stretch of samples between two filter updates, rendered stage by stage: each stage's loop
+    // has independent iterations, which the processor overlaps instead of waiting on one long
+    // chain of dependent steps per sample.
+    struct Chunk
+    {
+        static constexpr int capacity = 32;
+        double noteTime[capacity];
+        double sineIncrement[capacity];
+        double sinePhase[capacity], subPhase[capacity];
+        float envelope[capacity], bloom[capacity], noise[capacity];
+        float subGain[capacity], signal[capacity];
     };
 
     BlockConstants readBlockConstants() const noexcept;
     void renderDeclickTail (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
-    bool renderSample (const BlockConstants& block, int index, float* left, float* right) noexcept;
-    float nextFilteredMix (const BlockConstants& block, int index, double sineIncrement) noexcept;
-    float nextEnvelopeValue (double noteTime) noexcept;
-    float shapeOutput (float envelope, float signal, double noteTime, const BlockConstants& block) const noexcept;
+    int renderChunk (const BlockConstants& block, int startSample, int numSamples, float* left, float* right) noexcept;
+    int computeEnvelope (const BlockConstants& block, Chunk& chunk, int numSamples) noexcept;
+    void computeBloom (const BlockConstants& block, Chunk& chunk, int numSamples) const noexcept;
+    void computePitch (const BlockConstants& block, Chunk& chunk, int startSample, int numSamples) const noexcept;
+    void runOscillators (const BlockConstants& block, Chunk& chunk, int startSample, int numSamples) noexcept;
+    void runFilters (Chunk& chunk, int numSamples) noexcept;
+    void addSines (const BlockConstants& block, Chunk& chunk, int numSamples) noexcept;
+    void applyDrive (const BlockConstants& block, Chunk& chunk, int numSamples) const noexcept;
+    void writeOutput (const BlockConstants& block, const Chunk& chunk, int startSample, int numSamples,
+                      float* left, float* right) noexcept;
     float lowPassCutoff (double noteTime, float gMax, float hMax) const noexcept;
 
     AmpStage stage() const noexcept { return ampStage.load (std::memory_order_relaxed); }
