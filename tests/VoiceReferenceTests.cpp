@@ -475,6 +475,8 @@ TEST (VoiceReference, RendersWithinSinglePrecisionOfTheFormulas)
         EXPECT_TRUE (released) << row.name;
         EXPECT_GT (position, noteOff) << row.name << ": the note sounded until it was let go";
 
+        RecordProperty (row.name, (juce::String ("worst ") + juce::String (worst) + ", filter noise "
+                                   + juce::String (filterNoise)).toStdString());
         EXPECT_LE (worst, std::max (1.0e-6f, 3.0f * filterNoise))
             << row.name << ": the filters' own rounding noise is " << filterNoise << "; worst at " << worstAt;
     }
