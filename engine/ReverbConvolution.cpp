@@ -1,5 +1,7 @@
 #include "ReverbConvolution.h"
 
+#include "VectorTargets.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -36,27 +38,20 @@ std::vector<TierLayout> layoutTiers (int impulseLength)
 }
 
 //==============================================================================
-// Complex transform on split real and imaginary arrays (Stockham, radix 2 and 4, unscaled),
-// run one pass at a time so that a long transform can be spread over several callbacks.
+// Complex radix-2 transform on split real and imaginary arrays (Stockham, unscaled), run one pass
+// at a time so that a long transform can be spread over several callbacks.
 class PartitionFft
 {
 public:
     explicit PartitionFft (int numPoints)
         : size (numPoints)
     {
-        // Radix 4 only on the interleave of 4, where it measured faster than two radix-2 passes.
-        for (int n = size, stride = 1; n > 1;)
+        for (int n = size, stride = 1; n > 1; n /= 2, stride *= 2)
         {
-            const int radix = stride == 4 && n >= 4 ? 4 : 2;
-            passes.push_back ({ radix, stride, n / radix, (int) roots[0].re.size() });
+            passes.push_back ({ stride, n / 2, (int) roots.re.size() });
 
-            // Radix-2 passes use only the first table; the others keep the same offsets.
-            for (int k = 0; k < n / radix; ++k)
-                for (int power = 1; power <= 3; ++power)
-                    roots[(size_t) power - 1].append (power * k, n);
-
-            stride *= radix;
-            n /= radix;
+            for (int k = 0; k < n / 2; ++k)
+                roots.append (k, n);
         }
 
         for (int k = 0; k <= size / 2; ++k)
@@ -65,35 +60,36 @@ public:
 
     int getNumPasses() const noexcept { return (int) passes.size(); }
 
-    // Butterflies in one pass: each joins radix points of each interleaved sequence.
-    int getPassWork (int pass) const noexcept { return size / passes[(size_t) pass].radix; }
+    // Butterflies in one pass: each joins two points of each interleaved sequence.
+    int getPassWork (int) const noexcept { return size / 2; }
 
     // Butterflies begin..end of one pass; butterfly k * stride + q works on sequence q.
     // Range ends are multiples of 32 or the end of the pass.
+    TALVO_VECTOR_CLONES
     void performPass (int pass, bool inverse, const float* inRe, const float* inIm, float* outRe, float* outIm,
                       int begin, int end) const noexcept
     {
         const auto& plan = passes[(size_t) pass];
         const Pass p { this, plan, inverse ? -1.0f : 1.0f, inRe, inIm, outRe, outIm };
-        jassert (plan.radix == 4 ? plan.stride == 4 : plan.stride <= 2 || plan.stride == 16 || plan.stride >= 32);
 
-        // Runs of known length let the compiler vectorise; with stride 1 or 2 the runs go across
-        // roots, otherwise along the sequences that share one root.
-        if (plan.radix == 4)
-            p.alongRoot<4, 4> (begin, end);
-        else if (plan.stride == 1)
-            p.acrossRoots<1> (begin, end);
-        else if (plan.stride == 2)
-            p.acrossRoots<2> (begin / 2, end / 2);
-        else if (plan.stride == 16)
-            p.alongRoot<2, 16> (begin, end);
-        else
-            p.alongRoot<2, 32> (begin, end);
+        // Runs of known length let the compiler vectorise: with short strides the runs go across
+        // roots, otherwise along the sequences that share one root. Runs shorter than a cache line
+        // along a root refetch their lines, whose power-of-two distances share cache sets.
+        switch (plan.stride)
+        {
+            case 1:  p.acrossRoots<1> (begin, end); break;
+            case 2:  p.acrossRoots<2> (begin / 2, end / 2); break;
+            case 4:  p.acrossRoots<4> (begin / 4, end / 4); break;
+            case 8:  p.acrossRoots<8> (begin / 8, end / 8); break;
+            case 16: p.alongRoot<16> (begin, end); break;
+            default: p.alongRoot<32> (begin, end); break;
+        }
     }
 
     // Bins 0..size of 2 * size real samples (twice their spectrum), from the transform of those
     // samples packed as size complex points, even samples real and odd ones imaginary. Point k
     // pairs with point size - k, so pairs begin..end of 0..size / 2 fill bins k and size - k.
+    TALVO_VECTOR_CLONES
     void unpackRealSpectrum (const float* re, const float* im, float* binsRe, float* binsIm, int begin, int end) const noexcept
     {
         if (begin == 0)
@@ -120,6 +116,7 @@ public:
     }
 
     // The reverse of unpackRealSpectrum, again scaled by two, over the same pairs.
+    TALVO_VECTOR_CLONES
     void packRealSpectrum (const float* binsRe, const float* binsIm, float* re, float* im, int begin, int end) const noexcept
     {
         if (begin == 0)
@@ -146,7 +143,7 @@ public:
 private:
     struct PassPlan
     {
-        int radix, stride, numRoots, rootOffset;
+        int stride, numRoots, rootOffset;
     };
 
     struct RootTable
@@ -171,41 +168,33 @@ private:
         float* outRe;
         float* outIm;
 
-        float rootRe (int power, size_t root) const noexcept { return fft->roots[(size_t) power - 1].re[root]; }
-        float rootIm (int power, size_t root) const noexcept { return sign * fft->roots[(size_t) power - 1].im[root]; }
-
         template <int stride>
-        void acrossRoots (int firstRoot, int endRoot) const noexcept
+        forcedinline void acrossRoots (int firstRoot, int endRoot) const noexcept
         {
             radix2AcrossRoots<stride> (inRe, inIm, outRe, outIm,
-                                       fft->roots[0].re.data() + plan.rootOffset, fft->roots[0].im.data() + plan.rootOffset,
+                                       fft->roots.re.data() + plan.rootOffset, fft->roots.im.data() + plan.rootOffset,
                                        stride * plan.numRoots, sign, firstRoot, endRoot);
         }
 
-        template <int radix, int runLength>
-        void alongRoot (int begin, int end) const noexcept
+        template <int runLength>
+        forcedinline void alongRoot (int begin, int end) const noexcept
         {
             const int distance = plan.stride * plan.numRoots;
 
             for (int index = begin; index < end; index += runLength)
             {
                 const int k = index / plan.stride, q = index % plan.stride;
-                const int in = plan.stride * k + q, out = radix * plan.stride * k + q;
+                const int in = plan.stride * k + q, out = 2 * plan.stride * k + q;
                 const auto root = (size_t) (plan.rootOffset + k);
 
-                if constexpr (radix == 2)
-                    radix2Run<runLength> (inRe + in, inIm + in, outRe + out, outIm + out, distance, plan.stride,
-                                          rootRe (1, root), rootIm (1, root));
-                else
-                    radix4Run<runLength> (inRe + in, inIm + in, outRe + out, outIm + out, distance, plan.stride,
-                                          { rootRe (1, root), rootIm (1, root), rootRe (2, root), rootIm (2, root),
-                                            rootRe (3, root), rootIm (3, root) }, sign);
+                radix2Run<runLength> (inRe + in, inIm + in, outRe + out, outIm + out, distance, plan.stride,
+                                      fft->roots.re[root], sign * fft->roots.im[root]);
             }
         }
     };
 
     template <int stride>
-    static void radix2AcrossRoots (const float* __restrict inRe, const float* __restrict inIm,
+    static forcedinline void radix2AcrossRoots (const float* __restrict inRe, const float* __restrict inIm,
                                    float* __restrict outRe, float* __restrict outIm,
                                    const float* __restrict rootRe, const float* __restrict rootIm,
                                    int distance, float sign, int firstRoot, int endRoot) noexcept
@@ -227,7 +216,7 @@ private:
     }
 
     template <int length>
-    static void radix2Run (const float* __restrict inRe, const float* __restrict inIm,
+    static forcedinline void radix2Run (const float* __restrict inRe, const float* __restrict inIm,
                            float* __restrict outRe, float* __restrict outIm,
                            int distance, int stride, float wr, float wi) noexcept
     {
@@ -241,38 +230,9 @@ private:
         }
     }
 
-    template <int length>
-    static void radix4Run (const float* __restrict inRe, const float* __restrict inIm,
-                           float* __restrict outRe, float* __restrict outIm,
-                           int quarter, int stride, std::array<float, 6> w, float sign) noexcept
-    {
-        for (int q = 0; q < length; ++q)
-        {
-            const int i1 = q + quarter, i2 = i1 + quarter, i3 = i2 + quarter;
-            const float b0r = inRe[q] + inRe[i2], b0i = inIm[q] + inIm[i2];
-            const float b1r = inRe[q] - inRe[i2], b1i = inIm[q] - inIm[i2];
-            const float b2r = inRe[i1] + inRe[i3], b2i = inIm[i1] + inIm[i3];
-            // -i (a1 - a3) forwards, +i backwards.
-            const float b3r = sign * (inIm[i1] - inIm[i3]), b3i = sign * (inRe[i3] - inRe[i1]);
-            const float c1r = b1r + b3r, c1i = b1i + b3i;
-            const float c2r = b0r - b2r, c2i = b0i - b2i;
-            const float c3r = b1r - b3r, c3i = b1i - b3i;
-
-            outRe[q] = b0r + b2r;
-            outIm[q] = b0i + b2i;
-            outRe[q + stride] = c1r * w[0] - c1i * w[1];
-            outIm[q + stride] = c1r * w[1] + c1i * w[0];
-            outRe[q + 2 * stride] = c2r * w[2] - c2i * w[3];
-            outIm[q + 2 * stride] = c2r * w[3] + c2i * w[2];
-            outRe[q + 3 * stride] = c3r * w[4] - c3i * w[5];
-            outIm[q + 3 * stride] = c3r * w[5] + c3i * w[4];
-        }
-    }
-
     const int size;
     std::vector<PassPlan> passes;
-    std::array<RootTable, 3> roots;
-    RootTable realRoots;
+    RootTable roots, realRoots;
 };
 
 //==============================================================================
@@ -453,6 +413,7 @@ private:
     }
 
     // Partition i meets the input spectrum of i blocks ago; the first product starts the sum afresh.
+    TALVO_VECTOR_CLONES
     void multiplyAccumulate (int partition, int begin, int end) noexcept
     {
         const int slot = (newestSlot - partition + numPartitions) % numPartitions;

@@ -1,8 +1,10 @@
 #include "TalvoVoice.h"
 
 #include "FastMath.h"
+#include "VectorTargets.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -50,27 +52,38 @@ double wrapPhase (double phase) noexcept
     return phase >= 1.0 ? phase - 1.0 : phase;
 }
 
-// Saw with a polyBLEP step correction; the pulse is a threshold on that saw, so it is not band-limited.
-float morphOscillator (double& phase, double increment, float width, float sawGain, float pulseGain) noexcept
+// Saw with a polyBLEP step correction, at the phase the sample starts from and with the reciprocal of
+// its increment; the pulse is a threshold on that saw, so it is not band-limited. Free of branches and
+// divisions, so that a chunk of samples vectorises.
+float morphOscillator (double phase, double increment, double inverseIncrement, float width, float sawGain,
+                       float pulseGain) noexcept
 {
-    const double p = phase;
-    double correction = 0.0;
+    const double rising = phase * inverseIncrement;
+    const double falling = (phase - 1.0) * inverseIncrement;
+    const double afterStep = 2.0 * rising - rising * rising - 1.0;
+    const double beforeStep = falling * falling + 2.0 * falling + 1.0;
+    const double nearEnd = phase > 1.0 - increment ? beforeStep : 0.0;
+    const double correction = phase < increment ? afterStep : nearEnd;
 
-    if (p < increment)
-    {
-        const double x = p / increment;
-        correction = 2.0 * x - x * x - 1.0;
-    }
-    else if (p > 1.0 - increment)
-    {
-        const double x = (p - 1.0) / increment;
-        correction = x * x + 2.0 * x + 1.0;
-    }
-
-    const auto saw = (float) (2.0 * p - 1.0 - correction);
+    const auto saw = (float) (2.0 * phase - 1.0 - correction);
     const float pulse = saw < 1.7f * width - 0.85f ? -0.75f : 0.75f;
-    phase = wrapPhase (p + increment);
     return saw * sawGain + pulse * pulseGain;
+}
+
+// juce::Random::nextFloat's own sequence, drawn inline: bipolar noise in [-1, 1).
+void drawNoise (juce::Random& random, float* noise, int count) noexcept
+{
+    auto seed = (std::uint64_t) random.getSeed();
+
+    for (int k = 0; k < count; ++k)
+    {
+        seed = (seed * 0x5deece66dULL + 11) & 0xffffffffffffULL;
+        const auto draw = (float) (std::uint32_t) (seed >> 16) / 4294967296.0f;
+        const float unit = draw == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : draw;
+        noise[k] = 2.0f * unit - 1.0f;
+    }
+
+    random.setSeed ((juce::int64) seed);
 }
 } // namespace
 
@@ -397,6 +410,7 @@ void TalvoVoice::computeBloom (const BlockConstants& block, Chunk& chunk, int nu
         chunk.bloom[k] = swell.next();
 }
 
+TALVO_VECTOR_CLONES
 void TalvoVoice::computePitch (const BlockConstants& block, Chunk& chunk, int startSample, int numSamples) const noexcept
 {
     const auto* wow = modulationBank->wowBuffer.data() + startSample;
@@ -419,43 +433,71 @@ void TalvoVoice::computePitch (const BlockConstants& block, Chunk& chunk, int st
 
 void TalvoVoice::runOscillators (const BlockConstants& block, Chunk& chunk, int startSample, int numSamples) noexcept
 {
-    // Drawn ahead in a loop of their own, so that the oscillator loop keeps its values in registers.
-    for (int k = 0; k < numSamples; ++k)
-        chunk.noise[k] = 2.0f * voiceRandom.nextFloat() - 1.0f;
+    drawNoise (voiceRandom, chunk.noise, numSamples);
+    advancePhases (block, chunk, numSamples);
+    mixOscillators (block, chunk, startSample, numSamples);
+}
 
-    const auto* widthOffsetA = modulationBank->pulseWidthBufferA.data() + startSample;
-    const auto* widthOffsetB = modulationBank->pulseWidthBufferB.data() + startSample;
-    const float sawA = sawGainA, pulseA = pulseGainA, sawB = sawGainB, pulseB = pulseGainB;
-    const float levelA = levelGainA, levelB = levelGainB, noiseLevel = noiseGain;
+// The phases are the only state carried from sample to sample: stepped here on their own, they
+// leave the waveforms free to be computed many samples at a time.
+void TalvoVoice::advancePhases (const BlockConstants& block, Chunk& chunk, int numSamples) noexcept
+{
     const auto& ringAmount = *paramPointers->ring;
     double a = phaseA, b = phaseB, sine = phaseSine, sub = phaseSub;
 
     for (int k = 0; k < numSamples; ++k)
     {
         const double increment = chunk.sineIncrement[k];
-        const float widthA = juce::jlimit (0.08f, 0.92f, block.widthA + widthOffsetA[k]);
-        const float widthB = juce::jlimit (0.08f, 0.92f, block.widthB + widthOffsetB[k]);
-        const float oscA = morphOscillator (a, increment * block.detuneRatioA, widthA, sawA, pulseA);
-        const float oscB = morphOscillator (b, increment * block.detuneRatioB, widthB, sawB, pulseB);
+        chunk.incrementA[k] = increment * block.detuneRatioA;
+        chunk.incrementB[k] = increment * block.detuneRatioB;
 
-        // At ring 0 oscillator A passes unchanged; at ring 1 it is multiplied by 2 x oscB. Read for each
-        // sample, but a relaxed load leaves the compiler free to keep everything else in registers.
-        const float ring = ringAmount.load (std::memory_order_relaxed);
-        chunk.signal[k] = ((2.0f * ring * oscB + (1.0f - ring)) * (oscA * levelA) + oscB * levelB
-                           + chunk.noise[k] * noiseLevel)
-                          * 0.9f;
-
-        // Each sine takes the phase its sample starts from; the sub takes the pitch offset but no detune.
+        // Each oscillator and sine takes the phase its sample starts from; the sub takes the pitch
+        // offset but no detune.
+        chunk.phaseA[k] = a;
+        a = wrapPhase (a + chunk.incrementA[k]);
+        chunk.phaseB[k] = b;
+        b = wrapPhase (b + chunk.incrementB[k]);
         chunk.sinePhase[k] = sine;
         sine = wrapPhase (sine + increment);
         chunk.subPhase[k] = sub;
         sub = wrapPhase (sub + increment * 0.5);
+
+        // Read for each sample; a relaxed load costs no more than a plain one.
+        chunk.ring[k] = ringAmount.load (std::memory_order_relaxed);
     }
 
     phaseA = a;
     phaseB = b;
     phaseSine = sine;
     phaseSub = sub;
+}
+
+TALVO_VECTOR_CLONES
+void TalvoVoice::mixOscillators (const BlockConstants& block, Chunk& chunk, int startSample, int numSamples) const noexcept
+{
+    const auto* widthOffsetA = modulationBank->pulseWidthBufferA.data() + startSample;
+    const auto* widthOffsetB = modulationBank->pulseWidthBufferB.data() + startSample;
+    const float sawA = sawGainA, pulseA = pulseGainA, sawB = sawGainB, pulseB = pulseGainB;
+    const float levelA = levelGainA, levelB = levelGainB, noiseLevel = noiseGain;
+    const double inverseRatioA = 1.0 / block.detuneRatioA, inverseRatioB = 1.0 / block.detuneRatioB;
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const float widthA = juce::jlimit (0.08f, 0.92f, block.widthA + widthOffsetA[k]);
+        const float widthB = juce::jlimit (0.08f, 0.92f, block.widthB + widthOffsetB[k]);
+        // One division serves both oscillators, whose increments differ by a constant ratio.
+        const double inverseIncrement = 1.0 / chunk.sineIncrement[k];
+        const float oscA = morphOscillator (chunk.phaseA[k], chunk.incrementA[k], inverseIncrement * inverseRatioA,
+                                            widthA, sawA, pulseA);
+        const float oscB = morphOscillator (chunk.phaseB[k], chunk.incrementB[k], inverseIncrement * inverseRatioB,
+                                            widthB, sawB, pulseB);
+
+        // At ring 0 oscillator A passes unchanged; at ring 1 it is multiplied by 2 x oscB.
+        const float ring = chunk.ring[k];
+        chunk.signal[k] = ((2.0f * ring * oscB + (1.0f - ring)) * (oscA * levelA) + oscB * levelB
+                           + chunk.noise[k] * noiseLevel)
+                          * 0.9f;
+    }
 }
 
 void TalvoVoice::runFilters (Chunk& chunk, int numSamples) noexcept
@@ -470,6 +512,7 @@ void TalvoVoice::runFilters (Chunk& chunk, int numSamples) noexcept
     lowPass = low;
 }
 
+TALVO_VECTOR_CLONES
 void TalvoVoice::addSines (const BlockConstants& block, Chunk& chunk, int numSamples) noexcept
 {
     // A silent sine is not evaluated: it would add exact zeros.
@@ -486,6 +529,7 @@ void TalvoVoice::addSines (const BlockConstants& block, Chunk& chunk, int numSam
         chunk.signal[k] = chunk.signal[k] + chunk.subGain[k] * (float) fastmath::sinCycles (chunk.subPhase[k]);
 }
 
+TALVO_VECTOR_CLONES
 void TalvoVoice::applyDrive (const BlockConstants& block, Chunk& chunk, int numSamples) const noexcept
 {
     for (int k = 0; k < numSamples; ++k)

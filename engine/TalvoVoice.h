@@ -105,8 +105,9 @@ private:
         double noteTime[capacity];
         double sineIncrement[capacity];
         double sinePhase[capacity], subPhase[capacity];
+        double phaseA[capacity], phaseB[capacity], incrementA[capacity], incrementB[capacity];
         float envelope[capacity], bloom[capacity], noise[capacity];
-        float subGain[capacity], signal[capacity];
+        float subGain[capacity], signal[capacity], ring[capacity];
     };
 
     BlockConstants readBlockConstants() const noexcept;
@@ -116,6 +117,8 @@ private:
     void computeBloom (const BlockConstants& block, Chunk& chunk, int numSamples) const noexcept;
     void computePitch (const BlockConstants& block, Chunk& chunk, int startSample, int numSamples) const noexcept;
     void runOscillators (const BlockConstants& block, Chunk& chunk, int startSample, int numSamples) noexcept;
+    void advancePhases (const BlockConstants& block, Chunk& chunk, int numSamples) noexcept;
+    void mixOscillators (const BlockConstants& block, Chunk& chunk, int startSample, int numSamples) const noexcept;
     void runFilters (Chunk& chunk, int numSamples) noexcept;
     void addSines (const BlockConstants& block, Chunk& chunk, int numSamples) noexcept;
     void applyDrive (const BlockConstants& block, Chunk& chunk, int numSamples) const noexcept;
