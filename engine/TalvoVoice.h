@@ -3,6 +3,7 @@
 #include "ModulationBank.h"
 #include "Parameters.h"
 #include "RampedBiquad.h"
+#include "VectorTargets.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <atomic>
@@ -115,13 +116,13 @@ private:
     int renderChunk (const BlockConstants& block, int startSample, int numSamples, float* left, float* right) noexcept;
     int computeEnvelope (const BlockConstants& block, Chunk& chunk, int numSamples) noexcept;
     void computeBloom (const BlockConstants& block, Chunk& chunk, int numSamples) const noexcept;
-    void computePitch (const BlockConstants& block, Chunk& chunk, int startSample, int numSamples) const noexcept;
+    TALVO_VECTOR_CLONES void computePitch (const BlockConstants& block, Chunk& chunk, int startSample, int numSamples) const noexcept;
     void runOscillators (const BlockConstants& block, Chunk& chunk, int startSample, int numSamples) noexcept;
     void advancePhases (const BlockConstants& block, Chunk& chunk, int numSamples) noexcept;
-    void mixOscillators (const BlockConstants& block, Chunk& chunk, int startSample, int numSamples) const noexcept;
+    TALVO_VECTOR_CLONES void mixOscillators (const BlockConstants& block, Chunk& chunk, int startSample, int numSamples) const noexcept;
     void runFilters (Chunk& chunk, int numSamples) noexcept;
-    void addSines (const BlockConstants& block, Chunk& chunk, int numSamples) noexcept;
-    void applyDrive (const BlockConstants& block, Chunk& chunk, int numSamples) const noexcept;
+    TALVO_VECTOR_CLONES void addSines (const BlockConstants& block, Chunk& chunk, int numSamples) noexcept;
+    TALVO_VECTOR_CLONES void applyDrive (const BlockConstants& block, Chunk& chunk, int numSamples) const noexcept;
     void writeOutput (const BlockConstants& block, const Chunk& chunk, int startSample, int numSamples,
                       float* left, float* right) noexcept;
     float lowPassCutoff (double noteTime, float gMax, float hMax) const noexcept;
