@@ -28,24 +28,15 @@ double stepRatio (float tau, double sampleRate) noexcept
 }
 
 // Values that approach a floor exponentially, one per sample: the first is the formula's own value, and
-// each later one shrinks its distance from the floor by the constant step ratio. Kept in double
-// precision, the steps of one chunk add far less than a float's resolution.
-struct ExponentialApproach
+// the k-th is k steps of the constant ratio nearer the floor. Kept in double precision, the steps of
+// one chunk add far less than a float's resolution.
+TALVO_VECTOR_CLONES
+void approachFloor (float first, float floor, const double* stepPowers, float* values, int count) noexcept
 {
-    ExponentialApproach (float first, float floor, double stepRatio) noexcept
-        : target (floor), distance ((double) first - (double) floor), ratio (stepRatio)
-    {
-    }
-
-    float next() noexcept
-    {
-        const auto value = (float) (target + distance);
-        distance *= ratio;
-        return value;
-    }
-
-    double target, distance, ratio;
-};
+    const double distance = (double) first - (double) floor;
+    for (int k = 0; k < count; ++k)
+        values[k] = (float) ((double) floor + distance * stepPowers[k]);
+}
 
 double wrapPhase (double phase) noexcept
 {
@@ -272,7 +263,9 @@ void TalvoVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
     }
 
     updateBlockGains();
-    const auto block = readBlockConstants();
+    auto block = readBlockConstants();
+    block.envelopePowers = envelopeSteps.powersOf (block.envelopeRatio);
+    block.bloomPowers = bloomSteps.powersOf (block.bloomRatio);
 
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : left;
@@ -295,6 +288,22 @@ void TalvoVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
         if (stage() == AmpStage::Idle)
             return;
     }
+}
+
+const double* TalvoVoice::StepPowers::powersOf (double newRatio) noexcept
+{
+    if (newRatio != ratio)
+    {
+        ratio = newRatio;
+        double power = 1.0;
+        for (auto& value : powers)
+        {
+            value = power;
+            power *= ratio;
+        }
+    }
+
+    return powers;
 }
 
 void TalvoVoice::renderDeclickTail (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
@@ -359,14 +368,11 @@ int TalvoVoice::computeEnvelope (const BlockConstants& block, Chunk& chunk, int 
     {
         const float tau = juce::jmax (0.001f, releaseTau);
         const float first = releaseStartLevel * decayFactor (-(float) (releaseSamples / sampleRate) / tau);
-        ExponentialApproach release (first, 0.0f, block.envelopeRatio);
+        approachFloor (first, 0.0f, block.envelopePowers, chunk.envelope, numSamples);
 
         for (int k = 0; k < numSamples; ++k)
-        {
-            chunk.envelope[k] = release.next();
             if (chunk.envelope[k] < silenceLevel)
                 return k + 1;
-        }
         return numSamples;
     }
 
@@ -386,9 +392,8 @@ int TalvoVoice::computeEnvelope (const BlockConstants& block, Chunk& chunk, int 
     if (k == numSamples)
         return numSamples;
 
-    ExponentialApproach decay (decayEnvelopeValue (chunk.noteTime[k]), peakLevel * noteSustain, block.envelopeRatio);
-    for (; k < numSamples; ++k)
-        chunk.envelope[k] = decay.next();
+    approachFloor (decayEnvelopeValue (chunk.noteTime[k]), peakLevel * noteSustain, block.envelopePowers,
+                   chunk.envelope + k, numSamples - k);
     return numSamples;
 }
 
@@ -405,9 +410,7 @@ void TalvoVoice::computeBloom (const BlockConstants& block, Chunk& chunk, int nu
 
     const float target = 1.0f + 0.45f * noteBloom;
     const float first = target + (1.0f - target) * decayFactor (-(float) (chunk.noteTime[k] - attack) / 0.8f);
-    ExponentialApproach swell (first, target, block.bloomRatio);
-    for (; k < numSamples; ++k)
-        chunk.bloom[k] = swell.next();
+    approachFloor (first, target, block.bloomPowers, chunk.bloom + k, numSamples - k);
 }
 
 TALVO_VECTOR_CLONES

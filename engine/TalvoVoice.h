@@ -94,6 +94,8 @@ private:
         double wowDepth, vibratoDepth, flutterDepth;
         double noteIncrement, detuneRatioA, detuneRatioB;
         double envelopeRatio, bloomRatio;
+        const double* envelopePowers;
+        const double* bloomPowers;
         bool releasing, subSounds;
     };
 
@@ -110,6 +112,18 @@ private:
         float envelope[capacity], bloom[capacity], noise[capacity];
         float subGain[capacity], signal[capacity], ring[capacity];
     };
+
+    // ratio^0, ratio^1, ... of an exponential's per-sample step, for one chunk; rebuilt only when the
+    // ratio changes, which is once a note or a release at most.
+    struct StepPowers
+    {
+        double ratio = 0.0;
+        double powers[Chunk::capacity] {};
+
+        const double* powersOf (double newRatio) noexcept;
+    };
+
+    StepPowers envelopeSteps, bloomSteps;
 
     BlockConstants readBlockConstants() const noexcept;
     void renderDeclickTail (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
