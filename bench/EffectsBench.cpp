@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 // The chorus alone at 48 kHz on stereo noise: time per block and the share of one core it takes in real time.
 static void ensembleChorus (benchmark::State& state)
 {
@@ -18,14 +20,16 @@ static void ensembleChorus (benchmark::State& state)
             input.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
     juce::AudioBuffer<float> block (2, blockSize);
 
+    double total = 0.0;
     for (auto _ : state)
     {
         block.makeCopyOf (input, true);
+        const auto start = std::chrono::steady_clock::now();
         chorus.process (block, 0.4f);
+        total += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
-    const auto seconds = (double) state.iterations() * blockSize / rate;
-    state.counters["share_of_real_time"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core_%"] = 100.0 * total / ((double) state.iterations() * blockSize / rate);
 }
 BENCHMARK (ensembleChorus)->Arg (64)->Arg (512);

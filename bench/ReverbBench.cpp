@@ -7,11 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <thread>
 #include <vector>
 
 // The reverb alone on the 5 s stereo impulse at 48 kHz, in the steady state. Reports the share of
-// one core (CPU time over audio time) and the slowest blocks against their time budget.
+// one core (processing time over audio time) and the slowest blocks against their time budget.
 namespace
 {
 constexpr double benchRate = 48000.0;
@@ -64,11 +65,11 @@ void measureBlocks (benchmark::State& state, Convolution& convolution)
 
     // The slowest block also catches the thread being preempted; the 99.9th percentile shows
     // how close the work itself comes to the deadline.
+    const double total = std::accumulate (seconds.begin(), seconds.end(), 0.0);
     const auto percentile = seconds.begin() + (std::ptrdiff_t) (0.999 * (double) (seconds.size() - 1));
     std::nth_element (seconds.begin(), percentile, seconds.end());
 
-    state.counters["core_%"] = benchmark::Counter (budget / 100.0, benchmark::Counter::kIsIterationInvariantRate
-                                                                       | benchmark::Counter::kInvert);
+    state.counters["core_%"] = 100.0 * total / (budget * (double) seconds.size());
     state.counters["worst_block_%"] = 100.0 * *std::max_element (seconds.begin(), seconds.end()) / budget;
     state.counters["p999_block_%"] = 100.0 * *percentile / budget;
 }

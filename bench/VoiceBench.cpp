@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <thread>
 
 namespace
@@ -89,13 +90,14 @@ static void modulationFill (benchmark::State& state)
     ModulationBank bank;
     fillModulation (bank, numSamples, rate, 0.2f);
 
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         fillModulation (bank, numSamples, rate, 0.2f);
         benchmark::DoNotOptimize (bank.vibratoBuffer.data());
     }
+    const auto total = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
-    const auto seconds = (double) state.iterations() * numSamples / rate;
-    state.counters["share_of_real_time"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core_%"] = 100.0 * total / ((double) state.iterations() * numSamples / rate);
 }
 BENCHMARK (modulationFill)->Arg (64)->Arg (512);
