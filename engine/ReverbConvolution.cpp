@@ -61,7 +61,7 @@ public:
     int getNumPasses() const noexcept { return (int) passes.size(); }
 
     // Butterflies in one pass: each joins two points of each interleaved sequence.
-    int getPassWork (int) const noexcept { return size / 2; }
+    int getPassWork() const noexcept { return size / 2; }
 
     // Butterflies begin..end of one pass; butterfly k * stride + q works on sequence q.
     // Range ends are multiples of 32 or the end of the pass.
@@ -335,13 +335,13 @@ private:
 
         addStage (&PartitionTier::loadWindow, 0, size);
         for (int pass = 0; pass < numPasses; ++pass)
-            addStage (&PartitionTier::forwardPass, pass, fft.getPassWork (pass));
+            addStage (&PartitionTier::forwardPass, pass, fft.getPassWork());
         addStage (&PartitionTier::storeSpectrum, 0, numPairs);
         for (const int partition : audiblePartitions)
             addStage (&PartitionTier::multiplyAccumulate, partition, numBins);
         addStage (&PartitionTier::packSum, 0, numPairs);
         for (int pass = 0; pass < numPasses; ++pass)
-            addStage (&PartitionTier::inversePass, pass, fft.getPassWork (pass));
+            addStage (&PartitionTier::inversePass, pass, fft.getPassWork());
         addStage (&PartitionTier::addOutput, 0, size / 2);
     }
 
@@ -369,7 +369,7 @@ private:
                 ((i & 1) == 0 ? workRe[0] : workIm[0])[i / 2] = impulse[first + i];
 
             for (int pass = 0; pass < fft.getNumPasses(); ++pass)
-                performPass (pass, false, 0, fft.getPassWork (pass));
+                performPass (pass, false, 0, fft.getPassWork());
 
             auto* re = partitionRe.data() + partition * numBins;
             auto* im = partitionIm.data() + partition * numBins;
