@@ -205,11 +205,6 @@ void TalvoAudioProcessor::pushScope (const float* left, const float* right, int 
     }
 }
 
-juce::AudioProcessorEditor* TalvoAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 void TalvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     writeStateBlock (paramState, destData);

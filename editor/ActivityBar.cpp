@@ -1,0 +1,3 @@
+#include "ActivityBar.h"
+
+void ActivityBar::paint (juce::Graphics&) {}

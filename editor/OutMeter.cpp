@@ -1,0 +1,3 @@
+#include "OutMeter.h"
+
+void OutMeter::paint (juce::Graphics&) {}

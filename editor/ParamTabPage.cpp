@@ -1,0 +1,3 @@
+#include "ParamTabPage.h"
+
+ParamTabPage::ParamTabPage (juce::AudioProcessorValueTreeState&, int) {}

@@ -1,0 +1,3 @@
+#include "PatchesPage.h"
+
+PatchesPage::PatchesPage (TalvoAudioProcessor& processorToUse) : processor (processorToUse) {}

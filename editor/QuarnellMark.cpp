@@ -1,0 +1,3 @@
+#include "QuarnellMark.h"
+
+void QuarnellMark::paint (juce::Graphics&) {}

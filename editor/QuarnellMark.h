@@ -1,0 +1,9 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class QuarnellMark : public juce::Component
+{
+public:
+    void paint (juce::Graphics& g) override;
+};

@@ -1,0 +1,3 @@
+#include "SidebarBlurb.h"
+
+void SidebarBlurb::paint (juce::Graphics&) {}

@@ -1,0 +1,3 @@
+#include "Wordmark.h"
+
+void Wordmark::paint (juce::Graphics&) {}

@@ -1,0 +1,3 @@
+#include "ParameterRandomiser.h"
+
+void randomiseParameters (juce::AudioProcessorValueTreeState&, juce::Random&) {}
