@@ -14,9 +14,10 @@ constexpr int pollIntervalMs = 33;
 constexpr float levelStep = 0.001f;
 constexpr float sidebarRight = 290.0f;
 
+// A level that is no number (a blown-up block) shows as silence rather than full scale.
 float limitLevel (float level)
 {
-    return level < 0.0f ? 0.0f : juce::jmin (1.0f, level);
+    return level > 0.0f ? juce::jmin (1.0f, level) : 0.0f;
 }
 
 // Stores and repaints only a change the meters can show.

@@ -1,0 +1,142 @@
+#include "editor/TalvoAudioProcessorEditor.h"
+#include "tests/editor/RepaintCounter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+// The editor's share of the message thread: a full paint of the window with the software
+// renderer, and the 33 ms poll with the repaints it asks for, while eight voices play.
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int chord[] { 36, 43, 48, 52, 55, 60, 64, 67 };
+constexpr double pollsPerSecond = 30.0;
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+juce::MidiBuffer chordOn()
+{
+    juce::MidiBuffer midi;
+    for (int note : chord)
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+    return midi;
+}
+
+// Plays the held chord in real time, one block per block's worth of time.
+class AudioPlayer : public juce::Thread
+{
+public:
+    explicit AudioPlayer (TalvoAudioProcessor& p) : juce::Thread ("bench audio"), processor (p) { startThread(); }
+    ~AudioPlayer() override { stopThread (2000); }
+
+    void run() override
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        auto midi = chordOn();
+        auto next = juce::Time::getMillisecondCounterHiRes();
+
+        while (! threadShouldExit())
+        {
+            processor.processBlock (block, midi);
+            midi.clear();
+            next += 1000.0 * blockSize / rate;
+            const auto wait = next - juce::Time::getMillisecondCounterHiRes();
+            if (wait > 0)
+                juce::Thread::sleep ((int) wait);
+        }
+    }
+
+private:
+    TalvoAudioProcessor& processor;
+};
+
+struct PlayingEditor
+{
+    PlayingEditor()
+    {
+        processor.setRateAndBufferSizeDetails (rate, blockSize);
+        processor.prepareToPlay (rate, blockSize);
+
+        juce::AudioBuffer<float> block (2, blockSize);
+        auto midi = chordOn();
+        for (int i = 0; i < 20; ++i)
+        {
+            processor.processBlock (block, midi);
+            midi.clear();
+        }
+
+        editor.reset (dynamic_cast<TalvoAudioProcessorEditor*> (processor.createEditor()));
+        for (int i = 0; i < 10; ++i)
+            editor->timerCallback();
+    }
+
+    TalvoAudioProcessor processor;
+    std::unique_ptr<TalvoAudioProcessorEditor> editor;
+};
+} // namespace
+
+static void editorFullPaint (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    PlayingEditor playing;
+    juce::Image image (juce::Image::ARGB, 1140, 661, true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        playing.editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (600, 300));
+    }
+}
+BENCHMARK (editorFullPaint)->Unit (benchmark::kMillisecond);
+
+static void editorPollWhilePlaying (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    PlayingEditor playing;
+    auto& editor = *playing.editor;
+
+    struct Watched { juce::Component* component; RepaintCounter* counter; int seen; juce::Image image; };
+    std::vector<Watched> watched;
+    for (juce::Component* child : { (juce::Component*) &editor.activityBar, (juce::Component*) &editor.outMeter,
+                                    (juce::Component*) &editor.voicesReadout, (juce::Component*) &editor.waveField })
+        watched.push_back ({ child, &countRepaints (*child), 0,
+                             juce::Image (juce::Image::ARGB, child->getWidth(), child->getHeight(), true, juce::SoftwareImageType()) });
+
+    AudioPlayer player (playing.processor);
+    int repaints = 0;
+    const double cpuStart = threadCpuSeconds();
+
+    for (auto _ : state)
+    {
+        editor.timerCallback();
+
+        for (auto& w : watched)
+        {
+            if (w.counter->count == w.seen)
+                continue;
+
+            w.seen = w.counter->count;
+            juce::Graphics g (w.image);
+            w.component->paintEntireComponent (g, true);
+            ++repaints;
+        }
+
+        // About one audio block between polls, so each poll meets new output.
+        state.PauseTiming();
+        juce::Thread::sleep (11);
+        state.ResumeTiming();
+    }
+
+    const double cpuPerPoll = (threadCpuSeconds() - cpuStart) / (double) state.iterations();
+    state.counters["repaints_per_poll"] = (double) repaints / (double) state.iterations();
+    state.counters["core_%_at_30_polls"] = 100.0 * cpuPerPoll * pollsPerSecond;
+}
+BENCHMARK (editorPollWhilePlaying)->Unit (benchmark::kMillisecond)->Iterations (100);
