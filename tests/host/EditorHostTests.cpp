@@ -1,0 +1,169 @@
+#include "HostedTalvo.h"
+#include "NotePlayer.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <thread>
+
+// The plug-in's own window as a host shows it: opened and closed again and again on a virtual
+// display while the audio thread plays. Run through tests/run-with-display.sh.
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
+
+struct XDisplay
+{
+    XDisplay() : display (XOpenDisplay (nullptr))
+    {
+        // Without a window manager the framework's window properties raise harmless errors.
+        XSetErrorHandler (ignoreXErrors);
+    }
+
+    ~XDisplay()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    int countWindows() { return countBelow (DefaultRootWindow (display)); }
+
+    juce::Colour pixelAt (juce::Point<int> screenPosition)
+    {
+        XSync (display, False);
+        auto* image = XGetImage (display, DefaultRootWindow (display), screenPosition.x, screenPosition.y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {};
+
+        const auto pixel = (juce::uint32) XGetPixel (image, 0, 0);
+        XDestroyImage (image);
+        return juce::Colour (0xff000000u | (pixel & 0xffffffu));
+    }
+
+    Display* display;
+
+private:
+    int countBelow (Window window)
+    {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int numChildren = 0;
+        if (XQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
+            return 0;
+
+        int count = (int) numChildren;
+        for (unsigned int i = 0; i < numChildren; ++i)
+            count += countBelow (children[i]);
+
+        XFree (children);
+        return count;
+    }
+};
+
+// Plays phrases through the plug-in until stopped, as the host's audio thread.
+class PlayingThread
+{
+public:
+    explicit PlayingThread (juce::AudioProcessor& plugin)
+        : thread ([this, &plugin]
+                  {
+                      NotePlayer player (plugin, blockSize);
+                      while (! stopped.load())
+                      {
+                          player.schedule (makePhrase (sampleRate, player.getPosition()));
+                          const auto check = player.render (phraseLength (sampleRate) / 4);
+                          if (firstBadSample.isEmpty())
+                              firstBadSample = check.firstBadSample;
+                      }
+                  })
+    {
+    }
+
+    ~PlayingThread() { stop(); }
+
+    void stop()
+    {
+        stopped = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    juce::String firstBadSample; // read after stop()
+
+private:
+    std::atomic<bool> stopped { false };
+    std::thread thread;
+};
+
+// A host's plug-in window: a desktop window at the screen's top-left holding the plug-in's view.
+struct HostWindow : public juce::Component
+{
+    explicit HostWindow (juce::AudioProcessorEditor& editor)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        setBounds (0, 0, editor.getWidth(), editor.getHeight());
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~HostWindow() override { removeFromDesktop(); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::magenta); }
+};
+} // namespace
+
+struct HostedEditorTest : public HostedTalvoTest
+{
+    void SetUp() override
+    {
+        ASSERT_NE (x.display, nullptr) << "no display: run under tests/run-with-display.sh";
+        plugin = createHostedTalvo (sampleRate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (sampleRate, blockSize);
+    }
+
+    XDisplay x;
+};
+
+TEST_F (HostedEditorTest, OpensAndClosesWhileAudioPlays)
+{
+    ASSERT_TRUE (plugin->hasEditor());
+    PlayingThread audio (*plugin);
+    int windowsAfterFirstClose = -1;
+
+    for (int round = 0; round < 4; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << "round " << round;
+        EXPECT_EQ (editor->getWidth(), 1140);
+        EXPECT_EQ (editor->getHeight(), 661);
+
+        {
+            HostWindow window (*editor);
+            pumpMessages (700);
+
+            // The plug-in's own drawing, seen on the screen inside the host's window.
+            EXPECT_EQ (x.pixelAt ({ 3, 400 }), juce::Colour (0xff867d95)) << "sidebar, round " << round;
+            EXPECT_EQ (x.pixelAt ({ 1130, 655 }), juce::Colour (0xfff2f0ec)) << "paper, round " << round;
+
+            window.removeChildComponent (editor.get());
+        }
+
+        editor.reset();
+        pumpMessages (200);
+        EXPECT_EQ (plugin->getActiveEditor(), nullptr) << "round " << round;
+
+        const int windows = x.countWindows();
+        if (round == 0)
+            windowsAfterFirstClose = windows;
+        else
+            EXPECT_EQ (windows, windowsAfterFirstClose) << "windows left behind after round " << round;
+    }
+
+    audio.stop();
+    EXPECT_TRUE (audio.firstBadSample.isEmpty()) << audio.firstBadSample;
+}
