@@ -2,9 +2,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+// Five bars filling the component, lit from the left with the output level.
 class OutMeter : public juce::Component
 {
 public:
+    static constexpr int bars = 5;
+
     void paint (juce::Graphics& g) override;
 
     float level = 0.0f; // written by the editor, already limited to 0..1
