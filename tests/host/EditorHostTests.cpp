@@ -98,6 +98,18 @@ private:
     std::thread thread;
 };
 
+// Delivers messages until the condition holds, for at most the given time.
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50)
+    {
+        if (condition())
+            return true;
+        pumpMessages (50);
+    }
+    return condition();
+}
+
 // A host's plug-in window: a desktop window at the screen's top-left holding the plug-in's view.
 struct HostWindow : public juce::Component
 {
@@ -144,11 +156,12 @@ TEST_F (HostedEditorTest, OpensAndClosesWhileAudioPlays)
 
         {
             HostWindow window (*editor);
-            pumpMessages (700);
 
             // The plug-in's own drawing, seen on the screen inside the host's window.
-            EXPECT_EQ (x.pixelAt ({ 3, 400 }), juce::Colour (0xff867d95)) << "sidebar, round " << round;
-            EXPECT_EQ (x.pixelAt ({ 1130, 655 }), juce::Colour (0xfff2f0ec)) << "paper, round " << round;
+            const juce::Colour sidebar (0xff867d95), paper (0xfff2f0ec);
+            EXPECT_TRUE (pumpUntil ([&] { return x.pixelAt ({ 3, 400 }) == sidebar; }, 10000)) << "sidebar, round " << round;
+            EXPECT_EQ (x.pixelAt ({ 1130, 655 }), paper) << "paper, round " << round;
+            pumpMessages (200);
 
             window.removeChildComponent (editor.get());
         }
