@@ -1,5 +1,9 @@
 #include "AboutButton.h"
 
+#include "EditorColours.h"
+#include "TrackedText.h"
+#include "Typefaces.h"
+
 AboutButton::AboutButton (juce::String caption, juce::Colour fillColour)
     : text (std::move (caption)), colour (fillColour)
 {
@@ -13,4 +17,13 @@ void AboutButton::mouseUp (const juce::MouseEvent&)
         clickAction();
 }
 
-void AboutButton::paint (juce::Graphics&) {}
+// The same at rest, hovered and pressed.
+void AboutButton::paint (juce::Graphics& g)
+{
+    const auto area = getLocalBounds().toFloat();
+    g.setColour (colour);
+    g.fillRoundedRectangle (area, 3.0f);
+
+    drawTrackedText (g, text, area, makeFont (getDmMonoRegular(), 17.0f), EditorColours::paper,
+                     juce::Justification::centred, 0.08f);
+}

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+// The two lines under the product name, in fixed boxes whatever the component's height.
 class SidebarBlurb : public juce::Component
 {
 public:
