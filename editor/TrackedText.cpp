@@ -21,7 +21,7 @@ void drawRightwardsArrow (juce::Graphics& g, const juce::Font& font, float x, fl
     const float cy = capitalCentre (font, top, height);
     const float x0 = x + advance * 0.12f;
     const float x1 = x + advance * 0.88f;
-    const float head = advance * 0.3f;
+    const float head = advance * 0.32f;
 
     juce::Path arrow;
     arrow.startNewSubPath (x0, cy);
@@ -30,7 +30,7 @@ void drawRightwardsArrow (juce::Graphics& g, const juce::Font& font, float x, fl
     arrow.lineTo (x1, cy);
     arrow.lineTo (x1 - head, cy + head);
 
-    g.strokePath (arrow, juce::PathStrokeType (juce::jmax (1.0f, font.getHeight() * 0.055f),
+    g.strokePath (arrow, juce::PathStrokeType (juce::jmax (1.0f, font.getHeight() * 0.08f),
                                                juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
 }
 

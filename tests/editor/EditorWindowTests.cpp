@@ -1,4 +1,5 @@
 #include "MessagePump.h"
+#include "MouseEvents.h"
 #include "RepaintCounter.h"
 
 #include "editor/EditorColours.h"
@@ -200,11 +201,7 @@ TEST_F (EditorFixture, AboutOpensTheProductPageOnTheConfiguredHost)
     std::vector<juce::String> opened;
     editor->launchUrl = [&opened] (const juce::URL& url) { opened.push_back (url.toString (true)); };
 
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const juce::MouseEvent release (source, {}, juce::ModifierKeys::rightButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                    &editor->aboutButton, &editor->aboutButton, juce::Time::getCurrentTime(), {},
-                                    juce::Time::getCurrentTime(), 1, false);
-    editor->aboutButton.mouseUp (release);
+    editor->aboutButton.mouseUp (mouseEventOn (editor->aboutButton, {}, juce::ModifierKeys::rightButtonModifier));
 
     ASSERT_EQ (opened.size(), 1u);
     EXPECT_EQ (opened[0], juce::String ("https://") + TALVO_PRODUCT_PAGE_HOST + "/machines/instr_talvo.html");

@@ -9,6 +9,8 @@
 
 #include "engine/Parameters.h"
 
+#include "MouseEvents.h"
+
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -166,13 +168,6 @@ struct ParameterLog : juce::AudioProcessorParameter::Listener
     juce::StringArray events;
 };
 
-juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y, bool dragged)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y },
-                             juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &component, &component, now, { x, y }, now, 1, dragged);
-}
 } // namespace
 
 TEST (ParamTabPage, EachTabStacksItsRowsAndHeadingsAtTheirTops)
@@ -386,11 +381,11 @@ TEST (ParamRow, DraggingTheSliderMovesItsParameterInsideOneGesture)
     const float y = (float) slider.getHeight() * 0.5f;
 
     ParameterLog log (*row.parameter);
-    slider.mouseDown (mouseEventAt (slider, trackStart + trackLength * 0.5f, y, false));
-    slider.mouseDrag (mouseEventAt (slider, trackStart + trackLength * 0.25f, y, true));
+    slider.mouseDown (mouseEventOn (slider, { trackStart + trackLength * 0.5f, y }, juce::ModifierKeys::leftButtonModifier, 1, false));
+    slider.mouseDrag (mouseEventOn (slider, { trackStart + trackLength * 0.25f, y }, juce::ModifierKeys::leftButtonModifier, 1, true));
     ASSERT_EQ (log.events[0], "begin");
     EXPECT_NE (log.events.indexOf ("value"), -1) << "value follows the drag before release";
-    slider.mouseUp (mouseEventAt (slider, trackStart + trackLength * 0.25f, y, true));
+    slider.mouseUp (mouseEventOn (slider, { trackStart + trackLength * 0.25f, y }, juce::ModifierKeys::leftButtonModifier, 1, true));
 
     const auto sequence = log.events.joinIntoString (" ");
     EXPECT_EQ (log.events.indexOf ("end"), log.events.size() - 1) << sequence;

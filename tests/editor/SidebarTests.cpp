@@ -5,6 +5,8 @@
 #include "editor/SidebarBlurb.h"
 #include "editor/Wordmark.h"
 
+#include "MouseEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -154,13 +156,6 @@ StoredPng readStoredPng (const juce::MemoryBlock& png)
     return result;
 }
 
-juce::MouseEvent mouseEventOn (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers,
-                               int numberOfClicks, bool dragged)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, modifiers, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &component, &component, now, position, now, numberOfClicks, dragged };
-}
 } // namespace
 
 TEST (QuarnellMarkLayout, NameBandAndLogoRectangleAtEachSize)

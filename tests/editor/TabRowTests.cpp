@@ -1,4 +1,5 @@
 #include "RecordingContext.h"
+#include "MouseEvents.h"
 #include "RepaintCounter.h"
 
 #include "editor/EditorColours.h"
@@ -44,12 +45,6 @@ std::vector<bool> onlySelected (int index)
     return flags;
 }
 
-juce::MouseEvent releaseOn (juce::Component& component, juce::ModifierKeys buttons)
-{
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    return { source, {}, buttons, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
-             juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false };
-}
 } // namespace
 
 TEST_F (TabRowFixture, TheFirstTabStartsSelectedWithoutAReport)
@@ -72,7 +67,7 @@ TEST_F (TabRowFixture, AReleaseOfAnyButtonSelectsThatTabAndReportsIt)
     for (int index : order)
     {
         auto& button = *row.buttons[index];
-        button.mouseUp (releaseOn (button, buttons[b++ % 3]));
+        button.mouseUp (mouseEventOn (button, {}, buttons[b++ % 3]));
         expected.push_back (index);
         EXPECT_EQ (selectedFlags(), onlySelected (index)) << "after tab " << index;
     }
