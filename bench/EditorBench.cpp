@@ -140,3 +140,27 @@ static void editorPollWhilePlaying (benchmark::State& state)
     state.counters["core_%_at_30_polls"] = 100.0 * cpuPerPoll * pollsPerSecond;
 }
 BENCHMARK (editorPollWhilePlaying)->Unit (benchmark::kMillisecond)->Iterations (100);
+
+// Each child that the poll repaints, painted alone: where a poll's time goes.
+static void editorReadoutPaint (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    PlayingEditor playing;
+    auto& editor = *playing.editor;
+
+    const std::pair<juce::Component*, const char*> children[] { { &editor.activityBar, "activity bar" },
+                                                                 { &editor.outMeter, "out meter" },
+                                                                 { &editor.voicesReadout, "voices read-out" },
+                                                                 { &editor.waveField, "wave field" } };
+    const auto [child, name] = children[state.range (0)];
+    juce::Image image (juce::Image::ARGB, child->getWidth(), child->getHeight(), true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        child->paintEntireComponent (g, true);
+    }
+
+    state.SetLabel (name);
+}
+BENCHMARK (editorReadoutPaint)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
