@@ -303,6 +303,16 @@ public:
 
     bool isSilent() const noexcept { return audiblePartitions.empty(); }
 
+    // Forgets every input block; the partitions of the impulse stay.
+    void reset() noexcept
+    {
+        std::fill (historyRe.begin(), historyRe.end(), 0.0f);
+        std::fill (historyIm.begin(), historyIm.end(), 0.0f);
+        stepsDone = (int) steps.size();
+        newestSlot = 0;
+        blockEnd = 0;
+    }
+
 private:
     using StepFunction = void (PartitionTier::*) (int, int, int) noexcept;
 
@@ -511,6 +521,16 @@ public:
         }
     }
 
+    void reset() noexcept
+    {
+        std::fill (inputRing.begin(), inputRing.end(), 0.0f);
+        std::fill (outputRing.begin(), outputRing.end(), 0.0f);
+        now = periodCount = 0;
+
+        for (auto& tier : tiers)
+            tier->reset();
+    }
+
     void process (float* samples, int numSamples) noexcept
     {
         for (int done = 0; done < numSamples;)
@@ -577,8 +597,18 @@ ReverbConvolution::~ReverbConvolution() = default;
 
 void ReverbConvolution::prepare (const juce::dsp::ProcessSpec& setup)
 {
-    numChannels = juce::jlimit (1, 2, (int) setup.numChannels);
-    rebuildChannels();
+    const int wantedChannels = juce::jlimit (1, 2, (int) setup.numChannels);
+
+    // Cutting the impulse into partitions is most of the work: only another channel count needs it again.
+    if (wantedChannels != numChannels || channels.empty())
+    {
+        numChannels = wantedChannels;
+        rebuildChannels();
+        return;
+    }
+
+    for (auto& channel : channels)
+        channel->reset();
 }
 
 void ReverbConvolution::loadImpulseResponse (juce::AudioBuffer<float>&& newImpulse)

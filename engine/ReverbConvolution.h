@@ -16,8 +16,8 @@ public:
     ReverbConvolution();
     ~ReverbConvolution();
 
-    // Clears the history. One engine runs per prepared channel, at most two;
-    // blocks of any length are handled, so the block size is not needed.
+    // Clears the history and keeps the loaded impulse. One engine runs per prepared channel, at
+    // most two; blocks of any length are handled, so the block size is not needed.
     void prepare (const juce::dsp::ProcessSpec& setup);
 
     // Installs a one- or two-channel impulse recorded at the prepared rate, scaled the way

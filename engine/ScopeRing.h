@@ -10,5 +10,7 @@ struct ScopeRing
     float leftRing[size] {};
     float rightRing[size] {};
     int ringIndex = 0;
+    // Readers hold it while they copy; the audio thread only tries it and skips a block's write
+    // rather than wait.
     juce::SpinLock ringLock;
 };

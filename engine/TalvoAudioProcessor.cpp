@@ -6,7 +6,7 @@
 namespace
 {
 constexpr int numVoices = 8;
-constexpr int chunkMidiBytes = 16384;
+constexpr int pieceMidiBytes = 16384;
 
 using Gain = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
@@ -66,6 +66,9 @@ TalvoAudioProcessor::TalvoAudioProcessor()
 
 void TalvoAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
 {
+    // A host that announces no block size still gets buffers, so no block grows them later.
+    const int preparedSize = juce::jmax (1, maximumBlock);
+
     synth.setCurrentPlaybackSampleRate (sampleRate);
 
     const float filterSmoothCoeff = 1.0f - std::exp (-32.0f / ((float) sampleRate * 0.015f));
@@ -88,11 +91,11 @@ void TalvoAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
 
     for (auto* buffer : { &modulationBank.vibratoBuffer, &modulationBank.wowBuffer, &modulationBank.flutterBuffer,
                           &modulationBank.pulseWidthBufferA, &modulationBank.pulseWidthBufferB })
-        buffer->resize ((size_t) maximumBlock);
+        buffer->resize ((size_t) preparedSize);
 
     ensembleChorus.prepare (sampleRate);
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlock, 2 };
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) preparedSize, 2 };
     reverbConvolution.prepare (spec);
     reverbConvolution.loadImpulseResponse (buildReverbImpulse (sampleRate, 5.0f));
 
@@ -102,7 +105,7 @@ void TalvoAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
     outputCompressor.setAttack (3.0f);
     outputCompressor.setRelease (250.0f);
 
-    reverbBuffer.setSize (2, maximumBlock);
+    reverbBuffer.setSize (2, preparedSize);
 
     for (auto* gain : { &outGain, &dryGain, &wetGain })
         gain->reset (sampleRate, 0.05);
@@ -116,8 +119,8 @@ void TalvoAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
 
     outputLevel.store (0.0f, std::memory_order_relaxed);
 
-    preparedBlockSize = juce::jmax (1, maximumBlock);
-    chunkMidi.ensureSize (chunkMidiBytes);
+    preparedBlockSize = preparedSize;
+    pieceMidi.ensureSize (pieceMidiBytes);
 }
 
 void TalvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -126,17 +129,21 @@ void TalvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     buffer.clear();
 
+    // The VST3 client lets a host process before it activates the plug-in: nothing is sized yet.
+    if (preparedBlockSize == 0)
+        return;
+
     // The modulation and reverb copy buffers hold only the prepared maximum.
     if (buffer.getNumSamples() <= preparedBlockSize)
     {
-        processChunk (buffer, midi);
+        processPiece (buffer, midi);
         return;
     }
 
-    processInChunks (buffer, midi);
+    processInPieces (buffer, midi);
 }
 
-void TalvoAudioProcessor::processInChunks (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void TalvoAudioProcessor::processInPieces (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int total = buffer.getNumSamples();
     float peak = 0.0f;
@@ -144,21 +151,21 @@ void TalvoAudioProcessor::processInChunks (juce::AudioBuffer<float>& buffer, juc
     for (int start = 0; start < total; start += preparedBlockSize)
     {
         const int length = juce::jmin (preparedBlockSize, total - start);
-        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
 
-        chunkMidi.clear();
+        pieceMidi.clear();
         for (const auto event : midi)
             if (event.samplePosition >= start && event.samplePosition < start + length)
-                chunkMidi.addEvent (event.data, event.numBytes, event.samplePosition - start);
+                pieceMidi.addEvent (event.data, event.numBytes, event.samplePosition - start);
 
-        processChunk (chunk, chunkMidi);
+        processPiece (piece, pieceMidi);
         peak = juce::jmax (peak, outputLevel.load (std::memory_order_relaxed));
     }
 
     outputLevel.store (peak, std::memory_order_relaxed);
 }
 
-void TalvoAudioProcessor::processChunk (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
+void TalvoAudioProcessor::processPiece (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
 {
     const int n = block.getNumSamples();
 
@@ -195,7 +202,10 @@ void TalvoAudioProcessor::processChunk (juce::AudioBuffer<float>& block, juce::M
 
 void TalvoAudioProcessor::pushScope (const float* left, const float* right, int numSamples)
 {
-    const juce::SpinLock::ScopedLockType lock (scopeRing.ringLock);
+    // The audio thread never waits for the editor: while it copies the rings, this block is not shown.
+    const juce::SpinLock::ScopedTryLockType lock (scopeRing.ringLock);
+    if (! lock.isLocked())
+        return;
 
     for (int i = 0; i < numSamples; ++i)
     {

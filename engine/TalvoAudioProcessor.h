@@ -29,7 +29,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // Hosts list the one program by name, and a validator fails one without.
+    const juce::String getProgramName (int index) override { return index == 0 ? "Default" : juce::String(); }
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -55,12 +56,12 @@ public:
     ScopeRing scopeRing;
 
 private:
-    void processChunk (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi);
-    void processInChunks (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void processPiece (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi);
+    void processInPieces (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
-    // Pieces sized by prepareToPlay take at most this many samples at a time.
+    // Pieces sized by prepareToPlay take at most this many samples at a time; 0 until prepared.
     int preparedBlockSize = 0;
-    juce::MidiBuffer chunkMidi;
+    juce::MidiBuffer pieceMidi;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvoAudioProcessor)
 };

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything under ThreadSanitizer and runs the tests in which threads meet: the host tests
 # that drive the plug-in from several threads at once and run instances side by side, and the
-# engine tests (the convolution's loader thread hands impulses to the audio thread there).
+# engine and editor tests (the audio thread and the editor's poll share the scope rings there).
 # Any report of the sanitizer fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."

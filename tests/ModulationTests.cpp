@@ -120,17 +120,31 @@ TEST (ModulationBankTest, TwoBlocksSoundAsOneOfTwiceTheLength)
     }
 }
 
-TEST (ModulationBankTest, SinesStayInRangeAndPhasesWrap)
+TEST (ModulationBankTest, SinesSwingFullScaleAndPhasesWrap)
 {
+    struct Swing { const char* name; float lowest = 0.0f, highest = 0.0f; };
+    Swing swings[] { { "vibrato" }, { "wow" }, { "flutter" } };
+
     ModulationBank bank;
     for (int block = 0; block < 200; ++block)
     {
         fillModulation (bank, 512, 8000.0, 1.0f);
-        for (auto* buffer : { &bank.vibratoBuffer, &bank.wowBuffer, &bank.flutterBuffer })
-            for (float value : *buffer)
-                ASSERT_LE (std::abs (value), 1.0f);
+        const std::vector<float>* buffers[] { &bank.vibratoBuffer, &bank.wowBuffer, &bank.flutterBuffer };
+        for (size_t s = 0; s < std::size (swings); ++s)
+        {
+            const auto [low, high] = std::minmax_element (buffers[s]->begin(), buffers[s]->end());
+            swings[s].lowest = std::min (swings[s].lowest, *low);
+            swings[s].highest = std::max (swings[s].highest, *high);
+        }
         for (double phase : phasesOf (bank))
             ASSERT_TRUE (phase >= 0.0 && phase <= twoPi) << phase;
+    }
+
+    // 12.8 s hold many cycles of each: the pitch sines reach both peaks at full depth.
+    for (const auto& swing : swings)
+    {
+        EXPECT_NEAR (swing.highest, 1.0f, 1.0e-4f) << swing.name;
+        EXPECT_NEAR (swing.lowest, -1.0f, 1.0e-4f) << swing.name;
     }
 }
 

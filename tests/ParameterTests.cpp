@@ -83,32 +83,122 @@ TEST (ParameterText, EveryShownTextNamesItsOwnSetting)
 
 namespace
 {
+struct ExpectedRow
+{
+    const char* id;
+    const char* name;
+    float minimum, maximum, defaultValue, skew;
+    ParamFormat format;
+    int tab;
+    const char* section;
+    const char* hint;
+};
+
+// The table as the instrument publishes it, written out rather than read from the code.
+using F = ParamFormat;
+const ExpectedRow expectedTable[] {
+    { "waveA", "Wave A", 0.0f, 1.0f, 0.3f, 1.0f, F::SawPulse, 0, "Oscillator", nullptr },
+    { "widthA", "Pulse Width A", 0.1f, 0.9f, 0.5f, 1.0f, F::Percent, 0, nullptr, nullptr },
+    { "levA", "Level A", 0.0f, 1.0f, 0.85f, 1.0f, F::Percent, 0, nullptr, nullptr },
+    { "waveB", "Wave B", 0.0f, 1.0f, 0.3f, 1.0f, F::SawPulse, 0, nullptr, nullptr },
+    { "widthB", "Pulse Width B", 0.1f, 0.9f, 0.5f, 1.0f, F::Percent, 0, nullptr, nullptr },
+    { "levB", "Level B", 0.0f, 1.0f, 0.7f, 1.0f, F::Percent, 0, nullptr, nullptr },
+    { "detB", "Detune B", 0.0f, 30.0f, 7.0f, 1.0f, F::Cents, 0, nullptr, nullptr },
+    { "ring", "Ring", 0.0f, 1.0f, 0.0f, 1.0f, F::Percent, 0, "Modulation", nullptr },
+    { "song", "Song", 0.0f, 1.0f, 0.35f, 1.0f, F::Percent, 0, nullptr, "delayed vib" },
+    { "pwm", "PWM", 0.0f, 1.0f, 0.2f, 1.0f, F::Percent, 0, nullptr, "slow motion" },
+    { "noise", "Noise", 0.0f, 1.0f, 0.0f, 1.0f, F::Percent, 0, nullptr, nullptr },
+    { "surface", "Surface", 20.0f, 2000.0f, 220.0f, 2.6f, F::Frequency, 1, "In series, per voice", "hi-pass cutoff" },
+    { "depth", "Lowpass", 60.0f, 10000.0f, 3800.0f, 1.0f, F::Frequency, 1, nullptr, "low-pass cutoff" },
+    { "glint", "Glint", 0.0f, 1.0f, 0.38f, 1.0f, F::Percent, 1, nullptr, "resonances" },
+    { "fA", "Sweep attack", 0.004f, 2.0f, 0.05f, 2.2f, F::Time, 1, "Filter envelope", nullptr },
+    { "fD", "Sweep decay", 0.03f, 3.0f, 0.35f, 2.0f, F::Time, 1, nullptr, nullptr },
+    { "hull", "Hull", 0.0f, 1.0f, 0.3f, 1.0f, F::Percent, 1, "After the filter", "add sine" },
+    { "a", "Attack", 0.004f, 3.0f, 0.06f, 2.2f, F::Time, 2, "VCA envelope", nullptr },
+    { "d", "Decay", 0.03f, 3.0f, 0.4f, 2.0f, F::Time, 2, nullptr, nullptr },
+    { "s", "Sustain", 0.0f, 1.0f, 0.7f, 1.0f, F::Percent, 2, nullptr, nullptr },
+    { "r", "Release", 0.05f, 6.0f, 1.1f, 2.0f, F::Time, 2, nullptr, nullptr },
+    { "bloom", "Bloom", 0.0f, 1.0f, 0.3f, 1.0f, F::Percent, 2, "Expression", "after key" },
+    { "track", "Track", 0.0f, 1.0f, 0.5f, 1.0f, F::Percent, 2, nullptr, "key track" },
+    { "touch", "Touch", 0.0f, 1.0f, 0.5f, 1.0f, F::Percent, 2, nullptr, "vel mod" },
+    { "flutter", "Flutter", 0.0f, 1.0f, 0.0f, 1.0f, F::Percent, 3, nullptr, "wow & flutter" },
+    { "ensemble", "Ensemble", 0.0f, 1.0f, 0.4f, 1.0f, F::Percent, 3, nullptr, "tri chorus" },
+    { "wide", "Wide", 0.0f, 1.0f, 0.75f, 1.0f, F::Percent, 3, nullptr, "voice spread" },
+    { "reverb", "Reverb", 0.0f, 1.0f, 0.22f, 1.0f, F::Percent, 3, nullptr, nullptr },
+    { "bit", "Bit", 0.0f, 1.0f, 0.0f, 1.0f, F::Percent, 3, nullptr, "digital grain" },
+    { "out", "Output", 0.0f, 1.0f, 0.75f, 1.0f, F::Percent, 3, nullptr, nullptr },
+    { "sub", "Sub", 0.0f, 1.0f, 0.0f, 1.0f, F::Percent, 1, nullptr, "octave-down sine body" },
+};
+
+juce::String textOrNone (const char* text)
+{
+    return text == nullptr ? juce::String ("(none)") : juce::String ("\"") + text + "\"";
+}
+
 juce::AudioParameterFloat& floatParameter (juce::AudioProcessor& processor, int index)
 {
     return *dynamic_cast<juce::AudioParameterFloat*> (processor.getParameters()[index]);
 }
 } // namespace
 
+TEST (ParameterTable, HoldsTheWrittenOutRows)
+{
+    const auto& specs = paramSpecs();
+    ASSERT_EQ (specs.size(), std::size (expectedTable));
+
+    for (size_t i = 0; i < specs.size(); ++i)
+    {
+        const auto& spec = specs[i];
+        const auto& row = expectedTable[i];
+        SCOPED_TRACE (juce::String ("row ") + juce::String ((int) i) + " (" + row.id + ")");
+        EXPECT_STREQ (spec.id, row.id);
+        EXPECT_STREQ (spec.name, row.name);
+        EXPECT_EQ (spec.minimum, row.minimum);
+        EXPECT_EQ (spec.maximum, row.maximum);
+        EXPECT_EQ (spec.defaultValue, row.defaultValue);
+        EXPECT_EQ (spec.skew, row.skew);
+        EXPECT_EQ (spec.format, row.format);
+        EXPECT_EQ (spec.tab, row.tab);
+        EXPECT_EQ (textOrNone (spec.section), textOrNone (row.section));
+        EXPECT_EQ (textOrNone (spec.hint), textOrNone (row.hint));
+    }
+}
+
 TEST (ParameterLayout, ExposesTheTableInOrder)
 {
     TalvoAudioProcessor processor;
-    const auto& specs = paramSpecs();
-    ASSERT_EQ (specs.size(), 31u);
-    ASSERT_EQ (processor.getParameters().size(), 31);
+    ASSERT_EQ (processor.getParameters().size(), (int) std::size (expectedTable));
 
-    for (int i = 0; i < 31; ++i)
+    for (int i = 0; i < processor.getParameters().size(); ++i)
     {
-        const auto& spec = specs[(size_t) i];
+        const auto& row = expectedTable[i];
         auto& parameter = floatParameter (processor, i);
-        SCOPED_TRACE (spec.id);
-        EXPECT_EQ (parameter.getParameterID(), juce::String (spec.id));
-        EXPECT_EQ (parameter.getName (100), juce::String (spec.name));
+        const auto& range = parameter.range;
+        SCOPED_TRACE (row.id);
+        EXPECT_EQ (parameter.getParameterID(), juce::String (row.id));
+        EXPECT_EQ (parameter.getName (100), juce::String (row.name));
         EXPECT_EQ (parameter.getLabel(), juce::String());
-        EXPECT_FLOAT_EQ (parameter.range.start, spec.minimum);
-        EXPECT_FLOAT_EQ (parameter.range.end, spec.maximum);
-        EXPECT_NEAR (parameter.get(), spec.defaultValue, 1.0e-6f * spec.maximum);
-        EXPECT_EQ (parameter.getCurrentValueAsText(), formatParamValue (spec.format, parameter.get()));
-        EXPECT_EQ (parameter.range.convertFrom0to1 (0.0f), spec.minimum);
+        EXPECT_FLOAT_EQ (range.start, row.minimum);
+        EXPECT_FLOAT_EQ (range.end, row.maximum);
+        EXPECT_EQ (range.interval, 0.0f);
+        EXPECT_NEAR (parameter.get(), row.defaultValue, 1.0e-6f * row.maximum);
+        EXPECT_EQ (range.convertFrom0to1 (0.0f), row.minimum);
+
+        // Time and frequency ranges are logarithmic whatever their skew; the others linear with theirs.
+        const bool logarithmic = row.format == ParamFormat::Frequency || row.format == ParamFormat::Time;
+        const float midpoint = logarithmic ? std::sqrt (row.minimum * row.maximum)
+                                           : row.minimum + (row.maximum - row.minimum) * std::pow (0.5f, 1.0f / row.skew);
+        EXPECT_NEAR (range.convertFrom0to1 (0.5f), midpoint, 1.0e-5f * row.maximum);
+        if (! logarithmic)
+        {
+            EXPECT_EQ (range.skew, row.skew);
+        }
+
+        // The value text follows the row's format, at the default and at both ends.
+        const juce::AudioProcessorParameter& hostView = parameter;
+        for (const float value : { row.minimum, row.defaultValue, row.maximum })
+            EXPECT_EQ (hostView.getText (range.convertTo0to1 (value), 100), formatParamValue (row.format, value))
+                << "at " << value;
     }
 
     EXPECT_EQ (floatParameter (processor, 30).getParameterID(), "sub");

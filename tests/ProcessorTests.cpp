@@ -1,6 +1,10 @@
+#include "AudioThreadCall.h"
 #include "engine/TalvoAudioProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -50,7 +54,9 @@ TEST_F (ProcessorFixture, AnswersTheHostsQuestions)
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    for (int index : { -1, 0, 1, 5 })
+    // Hosts list the one program by name and show a blank entry for an empty one.
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+    for (int index : { -1, 1, 5 })
         EXPECT_EQ (processor.getProgramName (index), juce::String()) << index;
     EXPECT_EQ (processor.getLatencySamples(), 0);
     EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
@@ -205,6 +211,39 @@ TEST_F (ProcessorFixture, PrepareClearsTheReadOuts)
     }
 }
 
+TEST_F (ProcessorFixture, PreparingAgainStartsFromSilence)
+{
+    setParameter (processor, "reverb", 1.0f);
+    setParameter (processor, "ensemble", 1.0f);
+    setParameter (processor, "r", 0.05f);
+    prepare (44100.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer chord;
+    for (int note : { 48, 55, 60, 64 })
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, 1.0f), 0);
+    render (buffer, chord);
+    for (int block = 0; block < 20; ++block)
+        render (buffer);
+
+    juce::MidiBuffer release;
+    release.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    render (buffer, release);
+    for (int block = 0; block < 100 && std::any_of (processor.voiceList.begin(), processor.voiceList.end(),
+                                                    [] (auto* voice) { return voice->isVoiceActive(); }); ++block)
+        render (buffer);
+    render (buffer);
+    ASSERT_GT (buffer.getMagnitude (0, 512), 1.0e-3f) << "the reverb should still ring";
+
+    // Neither the reverb's nor the chorus's history survives a preparation.
+    prepare (44100.0, 512);
+    for (int block = 0; block < 20; ++block)
+    {
+        render (buffer);
+        ASSERT_EQ (buffer.getMagnitude (0, 512), 0.0f) << "block " << block;
+    }
+}
+
 TEST (ProcessorLongBlocks, ALongBlockSoundsAsItsPreparedPieces)
 {
     TalvoAudioProcessor whole, pieces;
@@ -266,4 +305,181 @@ TEST (ProcessorRates, APrepareWithoutTheHostRateStillSounds)
         peak = juce::jmax (peak, buffer.getMagnitude (0, 256));
     }
     EXPECT_GT (peak, 0.0f);
+}
+
+TEST (ProcessorUnprepared, ABlockBeforePreparationComesBackSilentAtOnce)
+{
+    // The VST3 client lets a host process before it activates the plug-in.
+    auto call = std::make_unique<AudioThreadCall>();
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (call->buffer.getWritePointer (c), 0.5f, call->buffer.getNumSamples());
+    call->midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+
+    ASSERT_TRUE (returnsWithin (std::chrono::seconds (10), call)) << "processBlock before prepareToPlay never returned";
+
+    auto& processor = call->processor;
+    EXPECT_EQ (call->buffer.getMagnitude (0, call->buffer.getNumSamples()), 0.0f);
+    EXPECT_EQ (processor.outputLevel.load(), 0.0f);
+    EXPECT_EQ (processor.scopeRing.ringIndex, 0);
+    for (auto* voice : processor.voiceList)
+        EXPECT_FALSE (voice->isVoiceActive()) << "the note before preparation was played";
+}
+
+TEST (ProcessorUnprepared, AMaximumBlockBelowOnePreparesAsOne)
+{
+    ASSERT_TRUE (AllocationCount::isAvailable()) << "another replacement of operator new is linked in";
+
+    for (const int maximumBlock : { 0, -1, -512 })
+    {
+        SCOPED_TRACE ("maximum block " + juce::String (maximumBlock));
+        auto call = std::make_unique<AudioThreadCall>();
+        call->processor.setRateAndBufferSizeDetails (44100.0, maximumBlock);
+        EXPECT_NO_THROW (call->processor.prepareToPlay (44100.0, maximumBlock));
+
+        // Blocks of any length then pass one sample at a time, in buffers that were sized up front.
+        call->midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+        ASSERT_TRUE (returnsWithin (std::chrono::seconds (10), call)) << "processBlock never returned";
+
+        const auto& buffer = call->buffer;
+        EXPECT_GT (buffer.getMagnitude (0, buffer.getNumSamples()), 0.0f);
+        EXPECT_EQ (call->processor.outputLevel.load(), buffer.getMagnitude (0, buffer.getNumSamples()));
+        EXPECT_EQ (call->processor.scopeRing.ringIndex, buffer.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << c << ", " << i;
+        EXPECT_EQ (call->allocations, 0) << "buffers grew on the audio thread";
+    }
+}
+
+namespace
+{
+constexpr double chainRate = 44100.0;
+constexpr int chainBlock = 512;
+
+// Block after block into one stretch of output, with the events of each block given by its number.
+using Events = std::function<juce::MidiBuffer (int block)>;
+
+juce::AudioBuffer<float> renderStretch (TalvoAudioProcessor& processor, int numBlocks, const Events& events)
+{
+    juce::AudioBuffer<float> output (2, numBlocks * chainBlock);
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        juce::AudioBuffer<float> piece (output.getArrayOfWritePointers(), 2, block * chainBlock, chainBlock);
+        auto midi = events (block);
+        processor.processBlock (piece, midi);
+    }
+    return output;
+}
+
+void prepareAndSettle (TalvoAudioProcessor& processor)
+{
+    processor.setRateAndBufferSizeDetails (chainRate, chainBlock);
+    processor.prepareToPlay (chainRate, chainBlock);
+
+    // Past the gains' 50 ms ramps from their starting values, so that they stand at their targets.
+    juce::AudioBuffer<float> silence (2, chainBlock);
+    juce::MidiBuffer none;
+    for (int block = 0; block < 10; ++block)
+        processor.processBlock (silence, none);
+}
+} // namespace
+
+// With the compressor's threshold out of reach the processor gives the chain's output before
+// compression; the framework's compressor at -9 dB, 12:1, 3 ms and 250 ms must turn that into
+// what the processor gives, so nothing may follow the compressor, nor may it come earlier.
+TEST (ProcessorChain, TheCompressorActsLastWithItsSettings)
+{
+    TalvoAudioProcessor compressed, uncompressed;
+    for (auto* processor : { &compressed, &uncompressed })
+    {
+        makeDeterministic (*processor);
+        setParameter (*processor, "hull", 1.0f);
+        setParameter (*processor, "reverb", 0.0f);
+        setParameter (*processor, "out", 1.0f);
+        prepareAndSettle (*processor);
+    }
+    uncompressed.outputCompressor.setThreshold (100.0f);
+
+    // A loud chord, held.
+    const Events chord = [] (int block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            for (int note : { 36, 43, 48, 55, 60, 64, 67, 72 })
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, 1.0f), 0);
+        return midi;
+    };
+    constexpr int numBlocks = 40;
+    const auto before = renderStretch (uncompressed, numBlocks, chord);
+    const auto after = renderStretch (compressed, numBlocks, chord);
+
+    juce::dsp::Compressor<float> reference;
+    reference.prepare ({ chainRate, (juce::uint32) chainBlock, 2 });
+    reference.setThreshold (-9.0f);
+    reference.setRatio (12.0f);
+    reference.setAttack (3.0f);
+    reference.setRelease (250.0f);
+    auto expected = before;
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        auto audio = juce::dsp::AudioBlock<float> (expected).getSubBlock ((size_t) (block * chainBlock), (size_t) chainBlock);
+        reference.process (juce::dsp::ProcessContextReplacing<float> (audio));
+    }
+
+    // The settled chord: far over full scale before the compressor, held near its threshold after it.
+    const int length = numBlocks * chainBlock;
+    ASSERT_GT (before.getMagnitude (length / 2, length / 2), 1.5f);
+    EXPECT_LT (after.getMagnitude (length / 2, length / 2), 0.6f);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            ASSERT_NEAR (after.getSample (c, i), expected.getSample (c, i), 1.0e-6f) << "channel " << c << ", sample " << i;
+}
+
+// An impulse of a single tap makes the reverb copy an echo of what the reverb was given. The
+// echo must be the chorused block, chorus modulation and all, scaled only by the wet against
+// the dry gain: then the chorus ran before the copy, and the copy joined before the output gain.
+TEST (ProcessorChain, TheReverbHearsTheChorusedBlockBeforeTheOutputGain)
+{
+    TalvoAudioProcessor processor;
+    makeDeterministic (processor);
+    setParameter (processor, "hull", 1.0f);
+    setParameter (processor, "ensemble", 1.0f);
+    setParameter (processor, "reverb", 1.0f);
+    setParameter (processor, "out", 0.5f);
+    setParameter (processor, "r", 0.05f);
+    prepareAndSettle (processor);
+
+    // Long enough for the note, its release and the chorus taps to have passed.
+    const int echoDelay = 35 * chainBlock;
+    juce::AudioBuffer<float> singleTap (2, echoDelay + 1);
+    singleTap.clear();
+    for (int c = 0; c < 2; ++c)
+        singleTap.setSample (c, echoDelay, 1.0f);
+    processor.reverbConvolution.loadImpulseResponse (std::move (singleTap));
+
+    const Events shortNote = [] (int block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.6f), 0);
+        if (block == 2)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        return midi;
+    };
+    const auto output = renderStretch (processor, 2 * echoDelay / chainBlock, shortNote);
+
+    // Normalised, the tap is 0.125: wet 2.4 x 0.125 against dry 0.4.
+    const float echoGain = 2.4f * 0.125f / 0.4f;
+    ASSERT_LT (output.getMagnitude (0, output.getNumSamples()), 0.3f) << "the compressor must stay below its threshold here";
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const float dryPeak = output.getMagnitude (c, 0, echoDelay);
+        ASSERT_GT (dryPeak, 0.01f);
+
+        for (int i = 0; i < echoDelay; ++i)
+            ASSERT_NEAR (output.getSample (c, echoDelay + i), echoGain * output.getSample (c, i), 1.0e-5f * dryPeak)
+                << "channel " << c << ", sample " << i << " and its echo";
+    }
 }

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "AudioThreadCall.h"
 #include "engine/TalvoAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -90,5 +91,39 @@ TEST (RealTime, TheAudioThreadAllocatesNothingWithEveryParameterMoving)
             sounding = juce::jmax (sounding, active);
         }
         EXPECT_EQ (sounding, 8) << row.rate << " Hz: all eight voices sounded";
+    }
+}
+
+TEST (RealTime, TheAudioThreadDoesNotWaitForTheEditorsScopeCopy)
+{
+    auto call = std::make_unique<AudioThreadCall>();
+    auto* processor = &call->processor;
+    processor->setRateAndBufferSizeDetails (44100.0, 256);
+    processor->prepareToPlay (44100.0, 256);
+    call->midi.addEvent (juce::MidiMessage::noteOn (1, 64, 1.0f), 0);
+
+    {
+        // The editor, part way through copying the rings.
+        const juce::SpinLock::ScopedLockType editorCopy (processor->scopeRing.ringLock);
+        ASSERT_TRUE (returnsWithin (std::chrono::seconds (10), call)) << "processBlock waited for the scope lock";
+    }
+
+    // That block's scope write was skipped; its level still reached the editor.
+    const int n = call->buffer.getNumSamples();
+    ASSERT_GT (call->buffer.getMagnitude (0, n), 0.0f);
+    EXPECT_EQ (processor->outputLevel.load(), call->buffer.getMagnitude (0, n));
+    EXPECT_EQ (processor->scopeRing.ringIndex, 0);
+    for (const auto* ring : { processor->scopeRing.leftRing, processor->scopeRing.rightRing })
+        EXPECT_EQ (juce::FloatVectorOperations::findMinAndMax (ring, ScopeRing::size), juce::Range<float>())
+            << "the rings changed while the editor held them";
+
+    // The next block, with the lock free again, reaches the rings.
+    call->midi.clear();
+    ASSERT_TRUE (returnsWithin (std::chrono::seconds (10), call));
+    EXPECT_EQ (processor->scopeRing.ringIndex, n);
+    for (int i = 0; i < n; ++i)
+    {
+        ASSERT_EQ (processor->scopeRing.leftRing[i], call->buffer.getSample (0, i)) << i;
+        ASSERT_EQ (processor->scopeRing.rightRing[i], call->buffer.getSample (1, i)) << i;
     }
 }

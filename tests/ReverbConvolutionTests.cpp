@@ -281,6 +281,35 @@ TEST (ReverbConvolution, PreparingAgainStartsFromSilence)
     EXPECT_EQ (largestDifference (again, convolveWithEngine (impulse, input, pattern)), 0.0f);
 }
 
+TEST (ReverbConvolution, PreparingAgainKeepsTheImpulseAndForgetsTheHistory)
+{
+    ASSERT_TRUE (AllocationCount::isAvailable()) << "another replacement of operator new is linked in";
+
+    // Long enough to pass every position of the engine's rings, where old output could wait.
+    const auto impulse = makeImpulse (2, 40000, 100, 5);
+    const auto input = makeNoise (2, 140000, 8, 0.5f);
+    const BlockPattern pattern { "changing sizes", { 1, 31, 64, 65, 1024, 7, 500 } };
+
+    ReverbConvolution convolution;
+    convolution.prepare ({ testRate, 512, 2 });
+    convolution.loadImpulseResponse (juce::AudioBuffer<float> (impulse));
+    auto earlier = input;
+    processInBlocks (convolution, earlier, pattern);
+
+    // The impulse's partitions stay as they are: preparing only silences what the engine heard.
+    long allocations = 0;
+    {
+        const AllocationCount count;
+        convolution.prepare ({ testRate, 1024, 2 });
+        allocations = count.count();
+    }
+    EXPECT_EQ (allocations, 0) << "preparing again rebuilt the impulse";
+
+    auto again = input;
+    processInBlocks (convolution, again, pattern);
+    EXPECT_EQ (largestDifference (again, convolveWithEngine (impulse, input, pattern)), 0.0f);
+}
+
 //==============================================================================
 // The engine after its first long blocks, so that every tier has run at least once.
 class LoadedReverb : public ::testing::Test

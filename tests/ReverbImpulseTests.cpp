@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -152,7 +151,7 @@ TEST (ReverbImpulse, TooShortForThePreDelayIsSilentAndZeroIsEmpty)
     EXPECT_EQ (buildReverbImpulse (48000.0, 0.0f).getNumSamples(), 0);
 }
 
-TEST (ReverbImpulse, TheProcessorsReverbIsHeardOnceLoaded)
+TEST (ReverbImpulse, TheProcessorsReverbRingsAfterTheFirstNote)
 {
     TalvoAudioProcessor processor;
     const std::pair<const char*, float> settings[] {
@@ -174,32 +173,24 @@ TEST (ReverbImpulse, TheProcessorsReverbIsHeardOnceLoaded)
     auto anyVoiceActive = [&] { return std::any_of (processor.voiceList.begin(), processor.voiceList.end(),
                                                     [] (auto* voice) { return voice->isVoiceActive(); }); };
 
-    // The loader installs the impulse in the background; until then a unit impulse plays,
-    // which leaves nothing behind once the note has gone.
-    bool heard = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (! heard && std::chrono::steady_clock::now() < deadline)
-    {
-        juce::MidiBuffer on;
-        on.addEvent (juce::MidiMessage::noteOn (1, 60, 0.9f), 0);
-        render (on);
-        for (int i = 0; i < 4; ++i)
-            render();
-
-        juce::MidiBuffer off;
-        off.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
-        render (off);
-        for (int i = 0; i < 200 && anyVoiceActive(); ++i)
-            render();
-        ASSERT_FALSE (anyVoiceActive());
-
+    // prepareToPlay installs the impulse before it returns, so the very first note leaves a tail;
+    // a plain pass-through would leave nothing once the note has gone.
+    juce::MidiBuffer on;
+    on.addEvent (juce::MidiMessage::noteOn (1, 60, 0.9f), 0);
+    render (on);
+    for (int i = 0; i < 4; ++i)
         render();
-        float tail = 0.0f;
-        for (int i = 0; i < 8; ++i)
-            tail = juce::jmax (tail, render());
-        heard = tail > 1.0e-3f;
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-    EXPECT_TRUE (heard) << "no reverb tail after the note within the time allowed";
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    render (off);
+    for (int i = 0; i < 200 && anyVoiceActive(); ++i)
+        render();
+    ASSERT_FALSE (anyVoiceActive());
+
+    render();
+    float tail = 0.0f;
+    for (int i = 0; i < 8; ++i)
+        tail = juce::jmax (tail, render());
+    EXPECT_GT (tail, 1.0e-3f) << "no reverb tail after the first note";
 }

@@ -3,7 +3,8 @@
 
 int main (int argc, char** argv)
 {
-    // The parameter store and the convolution's loader expect a running framework.
+    // The parameter store, and the framework's convolution that the reverb tests compare against,
+    // expect a running framework.
     const juce::ScopedJuceInitialiser_GUI framework;
     ::testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();
