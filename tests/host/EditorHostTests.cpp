@@ -138,6 +138,20 @@ struct HostedEditorTest : public HostedTalvoTest
         plugin->prepareToPlay (sampleRate, blockSize);
     }
 
+    // The number of windows once it has stood still for a while (at most a few seconds).
+    int settledWindowCount()
+    {
+        int count = x.countWindows();
+        for (int still = 0, waited = 0; still < 300 && waited < 3000; waited += 50)
+        {
+            pumpMessages (50);
+            const int now = x.countWindows();
+            still = now == count ? still + 50 : 0;
+            count = now;
+        }
+        return count;
+    }
+
     XDisplay x;
 };
 
@@ -170,11 +184,12 @@ TEST_F (HostedEditorTest, OpensAndClosesWhileAudioPlays)
         pumpMessages (200);
         EXPECT_EQ (plugin->getActiveEditor(), nullptr) << "round " << round;
 
-        const int windows = x.countWindows();
+        // Windows go away asynchronously; a leak shows as a count that grows from round to round.
+        const int windows = settledWindowCount();
         if (round == 0)
             windowsAfterFirstClose = windows;
         else
-            EXPECT_EQ (windows, windowsAfterFirstClose) << "windows left behind after round " << round;
+            EXPECT_LE (windows, windowsAfterFirstClose) << "windows left behind after round " << round;
     }
 
     audio.stop();
