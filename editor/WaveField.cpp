@@ -54,7 +54,7 @@ const std::array<LinePoint, WaveField::pointsPerLine>& linePoints()
 
 WaveField::WaveField()
 {
-    line.preallocateSpace (3 * pointsPerLine);
+    stroke.preallocateSpace (3 * (2 * pointsPerLine + 12));
 }
 
 void WaveField::updateFromScope (const float (&left)[scopeSize], const float (&right)[scopeSize])
@@ -95,7 +95,6 @@ void WaveField::buildLine (float t)
     const float rest = (t - 0.5f) * 100.0f + 87.5f;
 
     const auto& points = linePoints();
-    line.clear();
 
     for (size_t j = 0; j < points.size(); ++j)
     {
@@ -105,12 +104,52 @@ void WaveField::buildLine (float t)
         const float c = std::sin (5.0f * u + phase + 4.0f * t);
         const float x = 201.0f * u + 12.0f;
         const float y = (a + b) * env * swing * spread + rest + c * width * 7.0f * env;
-
-        if (j == 0)
-            line.startNewSubPath (x, y);
-        else
-            line.lineTo (x, y);
+        line[j] = { x, y };
     }
+}
+
+// The line's stroke with rounded ends, as an outline to fill. The lines bend gently (their
+// radius of curvature stays far above their width), so each point offset along its normal gives
+// the smooth joints of a curved stroke at a fraction of the general stroker's cost, which took
+// most of the editor's poll.
+void WaveField::buildOutline (float thickness)
+{
+    constexpr int capSteps = 6;
+    const float halfWidth = thickness * 0.5f;
+    const size_t last = line.size() - 1;
+
+    const auto normalAt = [this, last] (size_t j)
+    {
+        const auto along = line[juce::jmin (j + 1, last)] - line[j == 0 ? 0 : j - 1];
+        const auto length = juce::jmax (along.getDistanceFromOrigin(), 1.0e-6f);
+        return juce::Point<float> (-along.y / length, along.x / length);
+    };
+
+    // Half a turn about an end, from one side of the line to the other.
+    const auto addCap = [this, halfWidth] (juce::Point<float> centre, juce::Point<float> from, juce::Point<float> ahead)
+    {
+        for (int step = 1; step < capSteps; ++step)
+        {
+            const float angle = pi * (float) step / (float) capSteps;
+            stroke.lineTo (centre + (from * std::cos (angle) + ahead * std::sin (angle)) * halfWidth);
+        }
+    };
+
+    stroke.clear();
+    stroke.startNewSubPath (line[0] + normalAt (0) * halfWidth);
+
+    for (size_t j = 1; j <= last; ++j)
+        stroke.lineTo (line[j] + normalAt (j) * halfWidth);
+
+    const auto endNormal = normalAt (last);
+    addCap (line[last], endNormal, { endNormal.y, -endNormal.x });
+
+    for (size_t j = last + 1; j-- > 0;)
+        stroke.lineTo (line[j] - normalAt (j) * halfWidth);
+
+    const auto startNormal = normalAt (0);
+    addCap (line[0], -startNormal, { -startNormal.y, startNormal.x });
+    stroke.closeSubPath();
 }
 
 void WaveField::paint (juce::Graphics& g)
@@ -122,19 +161,17 @@ void WaveField::paint (juce::Graphics& g)
     const juce::Graphics::ScopedSaveState savedState (g);
     g.reduceClipRegion (lineClip);
 
-    // Graphics::strokePath would build a fresh outline for every line; this one reuses its storage.
-    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-
     // Top line first: the lower, brighter lines are drawn over it.
     for (int k = 0; k < lineCount; ++k)
     {
         const float t = (float) k / (float) (lineCount - 1);
         buildLine (t);
+        buildOutline (0.45f * t + 0.65f);
 
-        const juce::PathStrokeType strokeType (0.45f * t + 0.65f, juce::PathStrokeType::curved,
-                                               juce::PathStrokeType::rounded);
-        strokeType.createStrokedPath (stroke, line, {}, pixelScale);
-
+        // The renderer sizes its scan table by the clip, not the shape: clipping each line to its
+        // own bounds keeps that table a few rows deep instead of the whole box.
+        const juce::Graphics::ScopedSaveState lineState (g);
+        g.reduceClipRegion (stroke.getBounds().getSmallestIntegerContainer().expanded (1));
         g.setColour (ReadoutColours::waveLine.withAlpha (0.54f * t + 0.16f + 0.12f * level));
         g.fillPath (stroke);
     }

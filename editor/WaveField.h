@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 // Thirteen stacked lines over the last block of output: their swing and brightness follow the
 // loudness, a ripple follows the stereo width, and one component's frequency follows how busy the
 // signal is.
@@ -26,8 +28,9 @@ public:
 
 private:
     void buildLine (float t);
+    void buildOutline (float thickness);
 
     // Rebuilt thirteen times per frame; kept so their storage is reused at 30 frames a second.
-    juce::Path line;
+    std::array<juce::Point<float>, pointsPerLine> line;
     juce::Path stroke;
 };

@@ -347,14 +347,13 @@ TEST (WaveField, DrawsBracketsAndLinesInsideTheBoxOnly)
     {
         const float rest = 37.5f + 100.0f * (float) k / 12.0f;
         const int above = (int) std::floor (rest - 0.5f);
-        const auto onLine = juce::jmax (image.getPixelAt (14, above).getAlpha(), image.getPixelAt (14, above + 1).getAlpha());
-        EXPECT_GT (onLine, 0) << "line " << k << " at " << rest;
+        // The better covered of the two rows: a faint edge pixel's colour is too coarse to compare.
+        const auto upper = image.getPixelAt (14, above), lower = image.getPixelAt (14, above + 1);
+        const auto onLine = upper.getAlpha() >= lower.getAlpha() ? upper : lower;
+        EXPECT_GT (onLine.getAlpha(), 0) << "line " << k << " at " << rest;
 
-        const auto white = image.getPixelAt (14, above).withAlpha (1.0f);
-        if (image.getPixelAt (14, above).getAlpha() > 0)
-        {
-            EXPECT_TRUE (sameColour (white, ReadoutColours::waveLine, 3)) << "line " << k << ": " << describe (white);
-        }
+        const auto white = onLine.withAlpha (1.0f);
+        EXPECT_TRUE (sameColour (white, ReadoutColours::waveLine, 3)) << "line " << k << ": " << describe (white);
 
         EXPECT_EQ (image.getPixelAt (14, (int) (rest + 4.0f)).getAlpha(), 0) << "between line " << k << " and the next";
     }
