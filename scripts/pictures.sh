@@ -12,6 +12,9 @@ cmake --build build --target TalvoPictures Talvo_Standalone
 mkdir -p "$out"
 build/tests/pictures/TalvoPictures "$out"
 
-if [ -f scripts/standalone-picture.sh ]; then
-    bash scripts/standalone-picture.sh "$out/standalone.png"
+if ! command -v import >/dev/null; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends imagemagick
 fi
+bash scripts/standalone-picture.sh "$out/standalone.png"

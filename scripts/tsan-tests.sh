@@ -15,4 +15,5 @@ cmake --build build-tsan -j "$jobs"
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
 
 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L host -R "HostedThreads|HostedInstances"
-ctest --test-dir build-tsan --output-on-failure -j "$jobs" -LE host
+# The built program itself runs in the other two builds; its JACK client library is not instrumented.
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" -LE "host|program"

@@ -1,4 +1,4 @@
-#include "MessagePump.h"
+#include "tests/MessagePump.h"
 #include "MouseEvents.h"
 #include "RepaintCounter.h"
 

@@ -1,4 +1,4 @@
-#include "MessagePump.h"
+#include "tests/MessagePump.h"
 #include "RecordingContext.h"
 
 #include "editor/EditorColours.h"

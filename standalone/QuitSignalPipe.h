@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <csignal>
+#include <functional>
+
+// On Linux, SIGINT makes the framework quit without asking the application and SIGTERM (sent by
+// a desktop at log-out) ends the process outright, so the sound would be lost. While one of these
+// exists, both signals only write a byte to a pipe; the message loop watches the pipe and calls
+// onQuitSignal on the message thread. The previous handlers come back when it is deleted.
+// Elsewhere it does nothing. At most one exists at a time.
+class QuitSignalPipe
+{
+public:
+    explicit QuitSignalPipe (std::function<void()> onQuitSignal);
+    ~QuitSignalPipe();
+
+private:
+    void drain();
+
+    std::function<void()> onQuitSignal;
+    int readEnd = -1;
+    int writeEnd = -1;
+   #if JUCE_LINUX || JUCE_BSD
+    struct sigaction previousTerm {};
+    struct sigaction previousInt {};
+   #endif
+
+    JUCE_DECLARE_NON_COPYABLE (QuitSignalPipe)
+};

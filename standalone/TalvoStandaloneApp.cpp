@@ -1,0 +1,120 @@
+#include "TalvoStandaloneApp.h"
+
+#if JucePlugin_Build_Standalone
+
+namespace
+{
+juce::File configHomeFolder()
+{
+    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+
+    // Relative paths are invalid there and are ignored.
+    if (juce::File::isAbsolutePath (configHome))
+        return juce::File (configHome);
+
+    return juce::File ("~/.config");
+}
+} // namespace
+
+TalvoStandaloneApp::TalvoStandaloneApp (MidiInputWatch::DeviceList listMidiInputs)
+    : midiInputWatch (std::move (listMidiInputs),
+                      [this] (const juce::String& identifier)
+                      {
+                          mainWindow->getDeviceManager().setMidiInputDeviceEnabled (identifier, true);
+                      })
+{
+}
+
+TalvoStandaloneApp::~TalvoStandaloneApp() = default;
+
+juce::PropertiesFile::Options TalvoStandaloneApp::getSettingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Talvo";
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+
+   #if JUCE_LINUX || JUCE_BSD
+    // An empty folder name would give ~/.Talvo here.
+    options.folderName = configHomeFolder().getChildFile (options.applicationName).getFullPathName();
+   #endif
+
+    return options;
+}
+
+void TalvoStandaloneApp::initialise (const juce::String&)
+{
+    quitSignalPipe = std::make_unique<QuitSignalPipe> ([this] { systemRequestedQuit(); });
+
+    appProperties.setStorageParameters (getSettingsOptions());
+    auto* settings = appProperties.getUserSettings();
+
+    knownMidiInputIds = std::make_unique<juce::StringArray> (MidiInputWatch::readKnownIds (*settings));
+
+    // The window builds the holder itself. The settings stay appProperties' own.
+    mainWindow = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(), windowColour, settings, false,
+                                                                 juce::String(), nullptr,
+                                                                 juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
+                                                                 false);
+
+    timerCallback();
+    startTimer (midiCheckIntervalMs);
+    mainWindow->setVisible (true);
+}
+
+void TalvoStandaloneApp::timerCallback()
+{
+    if (mainWindow == nullptr || knownMidiInputIds == nullptr)
+        return;
+
+    midiInputWatch.check (*knownMidiInputIds, *appProperties.getUserSettings());
+}
+
+void TalvoStandaloneApp::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        mainWindow->getPluginHolder()->savePluginState();
+
+    if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        juce::Timer::callAfterDelay (quitRetryDelayMs, retryQuit);
+    else
+        quit();
+}
+
+void TalvoStandaloneApp::retryQuit()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+void TalvoStandaloneApp::anotherInstanceStarted (const juce::String&)
+{
+    if (mainWindow != nullptr)
+        mainWindow->toFront (true);
+}
+
+void TalvoStandaloneApp::shutdown()
+{
+    stopTimer();
+
+    // Quits that bypass systemRequestedQuit and the close button (a signal, the framework's own
+    // quit) would otherwise lose the last changes. Without initialise there is no window.
+    if (mainWindow != nullptr)
+        mainWindow->getPluginHolder()->savePluginState();
+
+    mainWindow.reset();
+    appProperties.saveIfNeeded();
+}
+
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new TalvoStandaloneApp();
+}
+
+#endif

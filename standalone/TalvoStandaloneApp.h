@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#if JucePlugin_Build_Standalone
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include "MidiInputWatch.h"
+#include "QuitSignalPipe.h"
+
+// The standalone program's application object: the settings file, the framework's window with
+// the plug-in holder inside, the MIDI-input watch and the quit handling.
+class TalvoStandaloneApp : public juce::JUCEApplication,
+                           private juce::Timer
+{
+public:
+    // A shade darker than the editor's paper, so the window's edge shows against it.
+    static inline const juce::Colour windowColour { 0xfff1efea };
+    static constexpr int midiCheckIntervalMs = 500;
+    static constexpr int quitRetryDelayMs = 100;
+
+    explicit TalvoStandaloneApp (MidiInputWatch::DeviceList listMidiInputs = juce::MidiInput::getAvailableDevices);
+    ~TalvoStandaloneApp() override;
+
+    const juce::String getApplicationName() override { return "Talvo"; }
+    const juce::String getApplicationVersion() override { return "1.0.1"; }
+    bool moreThanOneInstanceAllowed() override { return false; }
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+
+    // "Talvo/Talvo.settings" in the user's configuration folder: $XDG_CONFIG_HOME when it is an
+    // absolute path, otherwise ~/.config.
+    static juce::PropertiesFile::Options getSettingsOptions();
+
+    juce::StandaloneFilterWindow* getMainWindow() const noexcept { return mainWindow.get(); }
+
+private:
+    void timerCallback() override;
+    static void retryQuit();
+
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<juce::StringArray> knownMidiInputIds;
+    MidiInputWatch midiInputWatch;
+    std::unique_ptr<QuitSignalPipe> quitSignalPipe;
+
+    JUCE_DECLARE_NON_COPYABLE (TalvoStandaloneApp)
+};
+
+// The framework's entry routine creates the application object through this.
+juce::JUCEApplicationBase* juce_CreateApplication();
+
+#endif

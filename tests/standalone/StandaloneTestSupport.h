@@ -1,0 +1,60 @@
+#pragma once
+
+#include "tests/MessagePump.h"
+
+#include <functional>
+#include <optional>
+
+// Sets (or, given nothing, removes) an environment variable and puts the old value back.
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable (const char* nameToUse, const std::optional<juce::String>& value)
+        : name (nameToUse)
+    {
+        if (const char* old = std::getenv (name))
+            previous = juce::String::fromUTF8 (old);
+
+        set (value);
+    }
+
+    ~ScopedEnvironmentVariable() { set (previous); }
+
+private:
+    void set (const std::optional<juce::String>& value)
+    {
+        if (value.has_value())
+            setenv (name, value->toRawUTF8(), 1);
+        else
+            unsetenv (name);
+    }
+
+    const char* name;
+    std::optional<juce::String> previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedEnvironmentVariable)
+};
+
+// A fresh temporary folder as HOME, with XDG_CONFIG_HOME removed, for one test; deleted afterwards.
+class TemporaryHome
+{
+public:
+    TemporaryHome() = default;
+    ~TemporaryHome() { folder.deleteRecursively(); }
+
+    const juce::File folder { createFolder() };
+
+private:
+    static juce::File createFolder()
+    {
+        auto created = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getNonexistentChildFile ("TalvoStandaloneHome", {}, false);
+        created.createDirectory();
+        return created;
+    }
+
+    ScopedEnvironmentVariable home { "HOME", folder.getFullPathName() };
+    ScopedEnvironmentVariable configHome { "XDG_CONFIG_HOME", std::nullopt };
+
+    JUCE_DECLARE_NON_COPYABLE (TemporaryHome)
+};
