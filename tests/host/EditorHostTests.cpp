@@ -1,10 +1,9 @@
 #include "HostedTalvo.h"
-#include "NotePlayer.h"
+#include "AudioThread.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <thread>
 
 // The plug-in's own window as a host shows it: opened and closed again and again on a virtual
 // display while the audio thread plays. Run through tests/run-with-display.sh.
@@ -61,41 +60,6 @@ private:
         XFree (children);
         return count;
     }
-};
-
-// Plays phrases through the plug-in until stopped, as the host's audio thread.
-class PlayingThread
-{
-public:
-    explicit PlayingThread (juce::AudioProcessor& plugin)
-        : thread ([this, &plugin]
-                  {
-                      NotePlayer player (plugin, blockSize);
-                      while (! stopped.load())
-                      {
-                          player.schedule (makePhrase (sampleRate, player.getPosition()));
-                          const auto check = player.render (phraseLength (sampleRate) / 4);
-                          if (firstBadSample.isEmpty())
-                              firstBadSample = check.firstBadSample;
-                      }
-                  })
-    {
-    }
-
-    ~PlayingThread() { stop(); }
-
-    void stop()
-    {
-        stopped = true;
-        if (thread.joinable())
-            thread.join();
-    }
-
-    juce::String firstBadSample; // read after stop()
-
-private:
-    std::atomic<bool> stopped { false };
-    std::thread thread;
 };
 
 // Delivers messages until the condition holds, for at most the given time.
@@ -158,7 +122,7 @@ struct HostedEditorTest : public HostedTalvoTest
 TEST_F (HostedEditorTest, OpensAndClosesWhileAudioPlays)
 {
     ASSERT_TRUE (plugin->hasEditor());
-    PlayingThread audio (*plugin);
+    AudioThread audio (*plugin, sampleRate, blockSize);
     int windowsAfterFirstClose = -1;
 
     for (int round = 0; round < 4; ++round)

@@ -1,4 +1,5 @@
 #include "HostedTalvo.h"
+#include "AudioThread.h"
 #include "NotePlayer.h"
 
 #include <thread>
@@ -7,43 +8,6 @@ namespace
 {
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 256;
-
-// The host's audio thread: plays phrase after phrase until told to stop.
-class AudioThread
-{
-public:
-    explicit AudioThread (juce::AudioProcessor& plugin)
-        : thread ([this, &plugin]
-                  {
-                      NotePlayer player (plugin, blockSize);
-                      while (! stopped.load())
-                      {
-                          player.schedule (makePhrase (sampleRate, player.getPosition()));
-                          const auto check = player.render (phraseLength (sampleRate));
-                          if (firstBadSample.isEmpty())
-                              firstBadSample = check.firstBadSample;
-                          ++phrases;
-                      }
-                  })
-    {
-    }
-
-    ~AudioThread() { stop(); }
-
-    void stop()
-    {
-        stopped = true;
-        if (thread.joinable())
-            thread.join();
-    }
-
-    juce::String firstBadSample; // read after stop()
-    std::atomic<int> phrases { 0 };
-
-private:
-    std::atomic<bool> stopped { false };
-    std::thread thread;
-};
 
 struct HostedThreadsTest : public HostedTalvoTest
 {
@@ -71,7 +35,7 @@ struct HostedThreadsTest : public HostedTalvoTest
 
 TEST_F (HostedThreadsTest, ParametersChangeOnThreeThreadsWhileAudioRuns)
 {
-    AudioThread audio (*plugin);
+    AudioThread audio (*plugin, sampleRate, blockSize);
     std::atomic<bool> stopHost { false };
     std::thread hostThread ([&]
                             {
@@ -118,7 +82,7 @@ TEST_F (HostedThreadsTest, StatesLoadFromAnotherThreadWhileAudioRuns)
         states.push_back (saveHostState (*plugin));
     }
 
-    AudioThread audio (*plugin);
+    AudioThread audio (*plugin, sampleRate, blockSize);
     std::atomic<bool> loaded { false };
     std::thread loader ([&]
                         {
