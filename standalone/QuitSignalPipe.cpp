@@ -19,15 +19,20 @@ void writeQuitByte (int)
     errno = savedErrno;
 }
 
+// Returns the handler found; a SIGHUP that nohup ignores keeps being ignored.
 struct sigaction install (int signalNumber)
 {
+    struct sigaction previous {};
+    sigaction (signalNumber, nullptr, &previous);
+
+    if (signalNumber == SIGHUP && previous.sa_handler == SIG_IGN)
+        return previous;
+
     struct sigaction action {};
     action.sa_handler = writeQuitByte;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
-
-    struct sigaction previous {};
-    sigaction (signalNumber, &action, &previous);
+    sigaction (signalNumber, &action, nullptr);
     return previous;
 }
 } // namespace
@@ -47,8 +52,9 @@ QuitSignalPipe::QuitSignalPipe (std::function<void()> onQuitSignalToUse)
     signalWriteEnd = writeEnd;
 
     juce::LinuxEventLoop::registerFdCallback (readEnd, [this] (int) { drain(); });
-    previousTerm = install (SIGTERM);
-    previousInt = install (SIGINT);
+
+    for (size_t i = 0; i < previous.size(); ++i)
+        previous[i] = install (quitSignals[i]);
 }
 
 QuitSignalPipe::~QuitSignalPipe()
@@ -56,8 +62,9 @@ QuitSignalPipe::~QuitSignalPipe()
     if (readEnd < 0)
         return;
 
-    sigaction (SIGTERM, &previousTerm, nullptr);
-    sigaction (SIGINT, &previousInt, nullptr);
+    for (size_t i = 0; i < previous.size(); ++i)
+        sigaction (quitSignals[i], &previous[i], nullptr);
+
     signalWriteEnd = -1;
 
     juce::LinuxEventLoop::unregisterFdCallback (readEnd);

@@ -16,14 +16,14 @@ void (*currentHandler (int signalNumber)) (int)
 }
 } // namespace
 
-// Without the pipe SIGTERM would end this process and SIGINT would stop the framework's loop.
-TEST (QuitSignalPipe, TermAndIntReachTheCallbackOnTheMessageThreadThenTheOldHandlersReturn)
+// Without the pipe SIGTERM and SIGHUP would end this process and SIGINT would stop the framework's loop.
+TEST (QuitSignalPipe, TermIntAndHupReachTheCallbackOnTheMessageThreadThenTheOldHandlersReturn)
 {
     const struct
     {
         int signalNumber;
         const char* name;
-    } rows[] { { SIGTERM, "SIGTERM" }, { SIGINT, "SIGINT" } };
+    } rows[] { { SIGTERM, "SIGTERM" }, { SIGINT, "SIGINT" }, { SIGHUP, "SIGHUP" } };
 
     for (const auto& row : rows)
     {
@@ -49,4 +49,26 @@ TEST (QuitSignalPipe, TermAndIntReachTheCallbackOnTheMessageThreadThenTheOldHand
 
         EXPECT_EQ (currentHandler (row.signalNumber), previousHandler) << row.name;
     }
+}
+
+// Started under nohup, the program must outlive its terminal.
+TEST (QuitSignalPipe, AHangUpIgnoredAtStartStaysIgnored)
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    sigaction (SIGHUP, &ignore, &before);
+
+    int calls = 0;
+
+    {
+        QuitSignalPipe pipe ([&] { ++calls; });
+        EXPECT_EQ (currentHandler (SIGHUP), SIG_IGN);
+        std::raise (SIGHUP);
+        pumpMessages (50);
+    }
+
+    EXPECT_EQ (calls, 0);
+    EXPECT_EQ (currentHandler (SIGHUP), SIG_IGN);
+    sigaction (SIGHUP, &before, nullptr);
 }

@@ -6,6 +6,7 @@
 # close         its close button, after RANDOMIZE, leaves the new sound in the settings file;
 # sigterm       so does the SIGTERM a desktop sends at log-out;
 # sigint        and Ctrl+C;
+# sighup        and the terminal closing;
 # second-start  a second start exits at once with no window while the first keeps running.
 set -euo pipefail
 
@@ -106,13 +107,14 @@ case $scenario in
         "$jackProbe" 2 Talvo:out_1 Talvo:out_2 >"$work/probe.log" 2>&1 || fail "the outputs: $(cat "$work/probe.log")"
         cat "$work/probe.log"
         ;;
-    close | sigterm | sigint)
+    close | sigterm | sigint | sighup)
         clickAt $((editorX + 97)) $((editorY + 197))
         sleep 0.5
         case $scenario in
             close) clickAt $((X + WIDTH - 14)) $((Y + 13)) ;;
             sigterm) kill -TERM "$talvo" ;;
             sigint) kill -INT "$talvo" ;;
+            sighup) kill -HUP "$talvo" ;;
         esac
         expectExitWithin "$talvo" 20
         expectRandomisedSoundStored
