@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds everything and runs every test:
-#   1. a Release build: unit and host tests, then a short benchmark smoke run;
+#   1. a Release build: unit and host tests, each test program once more as one whole process,
+#      then a short benchmark smoke run;
 #   2. a clang build under AddressSanitizer and UndefinedBehaviorSanitizer: the same tests, then
 #      a bounded fuzz run of the state reader. It keeps the vector loops at the baseline, so the
 #      loops that the Release build widens for AVX2 processors are tested in both forms;
@@ -15,6 +16,12 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+# ctest gives every test a process of its own; in one process the tests meet each other's timers,
+# windows and framework state, as the code meets them in a host or the program.
+for testProgram in tests/TalvoEngineTests tests/editor/TalvoEditorTests tests/standalone/TalvoStandaloneTests \
+                   tests/host/TalvoHostTests_artefacts/Release/TalvoHostTests; do
+    tests/run-with-display.sh "build/$testProgram" --gtest_brief=1
+done
 build/bench/TalvoBench --benchmark_min_time=0.01
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

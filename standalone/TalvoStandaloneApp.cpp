@@ -82,14 +82,20 @@ void TalvoStandaloneApp::systemRequestedQuit()
         mainWindow->getPluginHolder()->savePluginState();
 
     if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
-        juce::Timer::callAfterDelay (quitRetryDelayMs, retryQuit);
+        retryQuitAt (juce::Time::getMillisecondCounter() + (juce::uint32) quitRetryDelayMs);
     else
         quit();
 }
 
-void TalvoStandaloneApp::retryQuit()
+// The framework's timer thread counts time that passed before a timer was added, so a delay can
+// end early: until the retry is due, it waits again for what is left.
+void TalvoStandaloneApp::retryQuitAt (juce::uint32 dueMs)
 {
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
+    const auto leftMs = (int) (dueMs - juce::Time::getMillisecondCounter());
+
+    if (leftMs > 0)
+        juce::Timer::callAfterDelay (leftMs, [dueMs] { retryQuitAt (dueMs); });
+    else if (auto* app = juce::JUCEApplicationBase::getInstance())
         app->systemRequestedQuit();
 }
 

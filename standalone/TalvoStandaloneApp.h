@@ -40,7 +40,7 @@ public:
 
 private:
     void timerCallback() override;
-    static void retryQuit();
+    static void retryQuitAt (juce::uint32 dueMs);
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;

@@ -177,7 +177,10 @@ TEST_F (StandaloneAppFixture, AnotherInstanceStartedBringsTheWindowToTheFront)
 
 // With the audio settings dialog open: the request stores the state and dismisses the dialog;
 // a dialog that comes up again before the retry is dismissed by the retry 100 ms later, and the
-// retry after that quits. Every request stores the state again.
+// retry after that quits. Every request stores the state again. The 100 ms hold also when other
+// timers already run in the process, as they do when the whole program runs.
+// Keep this the last test here to post a message: once the quit message is posted, the framework
+// posts no other message in this process.
 TEST_F (StandaloneAppFixture, QuitRequestDismissesModalsAndRetriesEvery100MsUntilNoneIsLeft)
 {
     app->initialise ({});
@@ -211,8 +214,8 @@ TEST_F (StandaloneAppFixture, QuitRequestDismissesModalsAndRetriesEvery100MsUnti
 
     ASSERT_TRUE (dismissedAfter.has_value());
     EXPECT_EQ (dismissResult, 0);
-    EXPECT_GE (*dismissedAfter, 95u) << "the first retry waits 100 ms";
-    EXPECT_GE (quitAfter, 195u) << "the second retry waits 100 ms more";
+    EXPECT_GE (*dismissedAfter, 100u) << "the first retry waits 100 ms";
+    EXPECT_GE (quitAfter, 200u) << "the second retry waits 100 ms more";
     EXPECT_EQ (settings().getValue ("filterState"), stateAtRetry) << "a retry stores the state again";
     EXPECT_EQ (modals.getNumModalComponents(), 0);
     EXPECT_TRUE (pumpMessagesUntil ([] { return numWindowsNamed (settingsDialogTitle) == 0; }, 1000)) << "the dialog is deleted";
