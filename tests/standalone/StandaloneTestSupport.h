@@ -2,8 +2,10 @@
 
 #include "tests/MessagePump.h"
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
+#include <string>
 
 // Sets (or, given nothing, removes) an environment variable and puts the old value back.
 class ScopedEnvironmentVariable
@@ -45,12 +47,17 @@ public:
     const juce::File folder { createFolder() };
 
 private:
+    // The name and the folder in one step: ctest runs tests side by side, each in a process of its
+    // own, and two of them must never pick the same free name.
     static juce::File createFolder()
     {
-        auto created = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getNonexistentChildFile ("TalvoStandaloneHome", {}, false);
-        created.createDirectory();
-        return created;
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("TalvoStandaloneHome-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        const auto* created = ::mkdtemp (pattern.data());
+        jassert (created != nullptr);
+        return juce::File (juce::String::fromUTF8 (created != nullptr ? created : "/nonexistent"));
     }
 
     ScopedEnvironmentVariable home { "HOME", folder.getFullPathName() };
