@@ -16,11 +16,11 @@ juce::File configHomeFolder()
 }
 } // namespace
 
-TalvoStandaloneApp::TalvoStandaloneApp (MidiInputWatch::DeviceList listMidiInputs)
+TalvoStandaloneApp::TalvoStandaloneApp (MidiInputWatch::DeviceList listMidiInputs, EnableMidiInput enableMidiInput)
     : midiInputWatch (std::move (listMidiInputs),
-                      [this] (const juce::String& identifier)
+                      [this, enable = std::move (enableMidiInput)] (const juce::String& identifier)
                       {
-                          mainWindow->getDeviceManager().setMidiInputDeviceEnabled (identifier, true);
+                          enable (mainWindow->getDeviceManager(), identifier);
                       })
 {
 }

@@ -21,7 +21,10 @@ public:
     static constexpr int midiCheckIntervalMs = 500;
     static constexpr int quitRetryDelayMs = 100;
 
-    explicit TalvoStandaloneApp (MidiInputWatch::DeviceList listMidiInputs = juce::MidiInput::getAvailableDevices);
+    using EnableMidiInput = std::function<void (juce::AudioDeviceManager&, const juce::String& identifier)>;
+
+    explicit TalvoStandaloneApp (MidiInputWatch::DeviceList listMidiInputs = juce::MidiInput::getAvailableDevices,
+                                 EnableMidiInput enableMidiInput = enableOnDeviceManager);
     ~TalvoStandaloneApp() override;
 
     const juce::String getApplicationName() override { return "Talvo"; }
@@ -35,6 +38,12 @@ public:
     // "Talvo/Talvo.settings" in the user's configuration folder: $XDG_CONFIG_HOME when it is an
     // absolute path, otherwise ~/.config.
     static juce::PropertiesFile::Options getSettingsOptions();
+
+    // By identifier: names are not unique, and the same device may be named differently later.
+    static void enableOnDeviceManager (juce::AudioDeviceManager& deviceManager, const juce::String& identifier)
+    {
+        deviceManager.setMidiInputDeviceEnabled (identifier, true);
+    }
 
     juce::StandaloneFilterWindow* getMainWindow() const noexcept { return mainWindow.get(); }
 

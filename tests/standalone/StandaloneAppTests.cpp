@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 juce::File settingsFileIn (const juce::File& configHome)
@@ -39,13 +41,26 @@ void setNormalised (juce::AudioProcessor& processor, const char* id, float value
     store.getParameter (id)->setValueNotifyingHost (value);
 }
 
+// One call of the application's enable step.
+struct EnabledInput
+{
+    juce::AudioDeviceManager* deviceManager;
+    juce::String identifier;
+    bool windowVisible;
+};
+
 // The application object as the framework's entry routine drives it, under the test's own home
-// folder, with a MIDI device list the test controls.
+// folder, with a MIDI device list the test controls and an enable step that records its calls.
 class StandaloneAppFixture : public ::testing::Test
 {
 protected:
     StandaloneAppFixture()
-        : app (std::make_unique<TalvoStandaloneApp> ([this] { return midiInputs; }))
+        : app (std::make_unique<TalvoStandaloneApp> ([this] { return midiInputs; },
+                                                     [this] (juce::AudioDeviceManager& deviceManager, const juce::String& identifier)
+                                                     {
+                                                         enabledInputs.push_back ({ &deviceManager, identifier,
+                                                                                    app->getMainWindow()->isVisible() });
+                                                     }))
     {
     }
 
@@ -59,6 +74,7 @@ protected:
     const juce::File configHome { home.folder.getChildFile ("xdg") };
     ScopedEnvironmentVariable configHomeVariable { "XDG_CONFIG_HOME", configHome.getFullPathName() };
     juce::Array<juce::MidiDeviceInfo> midiInputs;
+    std::vector<EnabledInput> enabledInputs;
     std::unique_ptr<TalvoStandaloneApp> app;
 };
 } // namespace
@@ -154,6 +170,28 @@ TEST_F (StandaloneAppFixture, AnInputConnectedWhileRunningIsAddedByTheTimerAndNe
     midiInputs.clear();
     pumpMessagesUntil ([] { return false; }, 2 * TalvoStandaloneApp::midiCheckIntervalMs);
     EXPECT_EQ (settings().getValue ("knownMidiInputs"), "20-0\n28-0");
+
+    app->shutdown();
+}
+
+// The device layer would refuse these made-up inputs, so the enable step is the test's.
+TEST_F (StandaloneAppFixture, ANewInputIsEnabledOnTheHoldersDeviceManagerByItsIdentifier)
+{
+    addMidiInput ("20-0");
+    app->initialise ({});
+
+    ASSERT_EQ (enabledInputs.size(), 1u);
+    EXPECT_EQ (enabledInputs[0].deviceManager, &holder().deviceManager);
+    EXPECT_EQ (enabledInputs[0].identifier, "20-0") << "not the name, \"" << midiInputs[0].name << "\"";
+    EXPECT_FALSE (enabledInputs[0].windowVisible) << "enabled before the window shows";
+
+    addMidiInput ("28-0");
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return enabledInputs.size() == 2; }, 2000));
+    EXPECT_EQ (enabledInputs[1].deviceManager, &holder().deviceManager);
+    EXPECT_EQ (enabledInputs[1].identifier, "28-0");
+
+    pumpMessages (2 * TalvoStandaloneApp::midiCheckIntervalMs);
+    EXPECT_EQ (enabledInputs.size(), 2u) << "a known input is enabled only once";
 
     app->shutdown();
 }
