@@ -48,8 +48,23 @@ juce::PropertiesFile::Options TalvoStandaloneApp::getSettingsOptions()
     return options;
 }
 
+juce::File TalvoStandaloneApp::getInstanceLockFile()
+{
+    const auto options = getSettingsOptions();
+    return UserInstanceLock::fileFor (options.applicationName, options.getDefaultFile().getParentDirectory());
+}
+
 void TalvoStandaloneApp::initialise (const juce::String&)
 {
+    instanceLock = std::make_unique<UserInstanceLock> (getInstanceLockFile());
+
+    // This user's program already runs: end before touching its settings or showing a window.
+    if (instanceLock->isHeldElsewhere())
+    {
+        quit();
+        return;
+    }
+
     quitSignalPipe = std::make_unique<QuitSignalPipe> ([this] { systemRequestedQuit(); });
 
     appProperties.setStorageParameters (getSettingsOptions());

@@ -9,9 +9,10 @@
 
 #include "MidiInputWatch.h"
 #include "QuitSignalPipe.h"
+#include "UserInstanceLock.h"
 
-// The standalone program's application object: the settings file, the framework's window with
-// the plug-in holder inside, the MIDI-input watch and the quit handling.
+// The standalone program's application object: the one-instance lock, the settings file, the
+// framework's window with the plug-in holder inside, the MIDI-input watch and the quit handling.
 class TalvoStandaloneApp : public juce::JUCEApplication,
                            private juce::Timer
 {
@@ -29,7 +30,8 @@ public:
 
     const juce::String getApplicationName() override { return "Talvo"; }
     const juce::String getApplicationVersion() override { return "1.0.1"; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+    // Where the per-user lock works, initialise takes it instead of the framework's machine-wide one.
+    bool moreThanOneInstanceAllowed() override { return UserInstanceLock::isSupported; }
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted (const juce::String& commandLine) override;
@@ -38,6 +40,9 @@ public:
     // "Talvo/Talvo.settings" in the user's configuration folder: $XDG_CONFIG_HOME when it is an
     // absolute path, otherwise ~/.config.
     static juce::PropertiesFile::Options getSettingsOptions();
+
+    // The file of the per-user lock that one running program holds.
+    static juce::File getInstanceLockFile();
 
     // By identifier: names are not unique, and the same device may be named differently later.
     static void enableOnDeviceManager (juce::AudioDeviceManager& deviceManager, const juce::String& identifier)
@@ -51,6 +56,8 @@ private:
     void timerCallback() override;
     static void retryQuitAt (juce::uint32 dueMs);
 
+    // Declared first, so that it goes only after appProperties' last write of the settings.
+    std::unique_ptr<UserInstanceLock> instanceLock;
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<juce::StringArray> knownMidiInputIds;

@@ -6,8 +6,8 @@
 //                                               holds, one "id value" line each; fails without one
 //     TalvoSettingsProbe defaults               prints a new processor's parameters the same way
 //     TalvoSettingsProbe keys <settings-file>   prints the file's keys, one per line
-//     TalvoSettingsProbe wait-unlocked <s>      waits up to s seconds until no program holds the
-//                                               single-instance lock (it is machine-wide)
+//     TalvoSettingsProbe wait-unlocked <s>      waits up to s seconds until no program holds this
+//                                               user's single-instance lock
 
 #include "engine/Parameters.h"
 #include "engine/TalvoAudioProcessor.h"
@@ -86,9 +86,18 @@ int keys (const juce::String& path)
 
 int waitUnlocked (const juce::String& seconds)
 {
-    // The framework's own lock for an application named "Talvo"; held only until this returns.
-    juce::InterProcessLock lock ("juceAppLock_Talvo");
-    return lock.enter (seconds.getIntValue() * 1000) ? 0 : 1;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) seconds.getIntValue() * 1000;
+
+    // The program's own file, looked up as the program does; each try lets go at once.
+    while (UserInstanceLock (TalvoStandaloneApp::getInstanceLockFile()).isHeldElsewhere())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return 1;
+
+        juce::Thread::sleep (50);
+    }
+
+    return 0;
 }
 
 int run (const juce::StringArray& args)

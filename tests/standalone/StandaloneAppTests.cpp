@@ -196,6 +196,24 @@ TEST_F (StandaloneAppFixture, ANewInputIsEnabledOnTheHoldersDeviceManagerByItsId
     app->shutdown();
 }
 
+// Another start by this user finds the lock taken from initialise until the application object is
+// gone, after its last write of the settings.
+TEST_F (StandaloneAppFixture, TheRunningProgramHoldsThisUsersLockUntilItIsGone)
+{
+    const auto lockFile = TalvoStandaloneApp::getInstanceLockFile();
+    EXPECT_EQ (lockFile.getFullPathName(), configHome.getChildFile ("Talvo/Talvo.lock").getFullPathName());
+    EXPECT_FALSE (UserInstanceLock (lockFile).isHeldElsewhere());
+
+    app->initialise ({});
+    EXPECT_TRUE (UserInstanceLock (lockFile).isHeldElsewhere());
+
+    app->shutdown();
+    EXPECT_TRUE (UserInstanceLock (lockFile).isHeldElsewhere()) << "held until the settings are written at the very end";
+
+    app.reset();
+    EXPECT_FALSE (UserInstanceLock (lockFile).isHeldElsewhere());
+}
+
 TEST_F (StandaloneAppFixture, AnotherInstanceStartedBringsTheWindowToTheFront)
 {
     app->initialise ({});

@@ -37,7 +37,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedEnvironmentVariable)
 };
 
-// A fresh temporary folder as HOME, with XDG_CONFIG_HOME removed, for one test; deleted afterwards.
+// A fresh temporary folder as HOME, with XDG_CONFIG_HOME and XDG_RUNTIME_DIR removed (so the
+// instance lock sits in the settings folder too), for one test; deleted afterwards.
 class TemporaryHome
 {
 public:
@@ -62,6 +63,7 @@ private:
 
     ScopedEnvironmentVariable home { "HOME", folder.getFullPathName() };
     ScopedEnvironmentVariable configHome { "XDG_CONFIG_HOME", std::nullopt };
+    ScopedEnvironmentVariable runtimeDir { "XDG_RUNTIME_DIR", std::nullopt };
 
     JUCE_DECLARE_NON_COPYABLE (TemporaryHome)
 };

@@ -66,8 +66,6 @@ startProgram() {
     lastStarted=$!
 }
 
-# A program of an earlier test may still be letting go of the machine-wide instance lock.
-"$settingsProbe" wait-unlocked 20 || fail "another Talvo kept the single-instance lock"
 startProgram first
 talvo=$lastStarted
 waitFor 20 hasWindow || fail "no window within 20 s"
