@@ -2,6 +2,10 @@
 
 #if JucePlugin_Build_Standalone
 
+#include "SettingsFileCheck.h"
+
+#include <iostream>
+
 namespace
 {
 juce::File configHomeFolder()
@@ -66,8 +70,7 @@ void TalvoStandaloneApp::initialise (const juce::String&)
     }
 
     quitSignalPipe = std::make_unique<QuitSignalPipe> ([this] { systemRequestedQuit(); });
-
-    appProperties.setStorageParameters (getSettingsOptions());
+    openSettings();
     auto* settings = appProperties.getUserSettings();
 
     knownMidiInputIds = std::make_unique<juce::StringArray> (MidiInputWatch::readKnownIds (*settings));
@@ -81,6 +84,18 @@ void TalvoStandaloneApp::initialise (const juce::String&)
     timerCallback();
     startTimer (midiCheckIntervalMs);
     mainWindow->setVisible (true);
+}
+
+void TalvoStandaloneApp::openSettings()
+{
+    auto options = getSettingsOptions();
+    const auto check = SettingsFileCheck::run (options, juce::Time::getCurrentTime());
+    options.doNotSave = ! check.savingAllowed;
+
+    for (const auto& warning : check.warnings)
+        std::cerr << warning << std::endl;
+
+    appProperties.setStorageParameters (options);
 }
 
 void TalvoStandaloneApp::timerCallback()

@@ -54,6 +54,7 @@ public:
 
 private:
     void timerCallback() override;
+    void openSettings();
     static void retryQuitAt (juce::uint32 dueMs);
 
     // Declared first, so that it goes only after appProperties' last write of the settings.

@@ -196,6 +196,31 @@ TEST_F (StandaloneAppFixture, ANewInputIsEnabledOnTheHoldersDeviceManagerByItsId
     app->shutdown();
 }
 
+// The framework writes over a settings file it could not load; the program keeps it aside first.
+TEST_F (StandaloneAppFixture, ABrokenSettingsFileIsKeptAsideAndTheNextSoundGoesToAFreshFile)
+{
+    const auto file = settingsFileIn (configHome);
+    const juce::String garbage ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"filterState\" val=\"VkMy");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText (garbage, false, false, nullptr));
+
+    app->initialise ({});
+    ASSERT_NE (app->getMainWindow(), nullptr);
+    EXPECT_FALSE (settings().containsKey ("filterState")) << "the program starts with empty settings";
+
+    setNormalised (processor(), "ring", 0.75f);
+    const auto lastState = stateText (processor());
+    app->shutdown();
+
+    const auto kept = file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "Talvo.settings.unreadable-*");
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_EQ (kept[0].loadFileAsString(), garbage);
+
+    juce::PropertiesFile written (file, TalvoStandaloneApp::getSettingsOptions());
+    EXPECT_TRUE (written.isValidFile());
+    EXPECT_EQ (written.getValue ("filterState"), lastState);
+}
+
 // Another start by this user finds the lock taken from initialise until the application object is
 // gone, after its last write of the settings.
 TEST_F (StandaloneAppFixture, TheRunningProgramHoldsThisUsersLockUntilItIsGone)
