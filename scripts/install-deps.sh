@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(g++ clang cmake ninja-build pkg-config juce-modules-source libjack-jackd2-dev
-          libgtest-dev libbenchmark-dev libclang-rt-14-dev xvfb xauth jackd2 xdotool)
+          libgtest-dev libbenchmark-dev libclang-rt-14-dev xvfb xauth jackd2 xdotool
+          util-linux)
 
 missing=()
 for package in "${packages[@]}"; do
