@@ -289,6 +289,7 @@ BENCHMARK (chordThenSilence)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 // A chord after silence longer than every tail, ten times over. worst_block_% is the slowest block of
 // the seconds in which the chord sounds, where the instance wakes up; core_% covers the whole song.
+// With skipping 0 the instance computes everything, as a reference for the wake-up blocks.
 static void wakeUps (benchmark::State& state)
 {
     constexpr int numWakeUps = 10;
@@ -298,6 +299,7 @@ static void wakeUps (benchmark::State& state)
     for (auto _ : state)
     {
         const auto processor = preparedForSong();
+        processor->setSkipsSilence (state.range (0) != 0);
         double total = 0.0;
 
         for (int wakeUp = 0; wakeUp < numWakeUps; ++wakeUp)
@@ -318,4 +320,4 @@ static void wakeUps (benchmark::State& state)
     state.counters["worst_block_%"] = 100.0 * *std::max_element (wakeBlocks.begin(), wakeBlocks.end()) / budget;
     state.counters["p99_block_%"] = 100.0 * percentile (wakeBlocks, 0.99) / budget;
 }
-BENCHMARK (wakeUps)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (wakeUps)->ArgName ("skipping")->Arg (1)->Arg (0)->UseManualTime()->Unit (benchmark::kMillisecond);
