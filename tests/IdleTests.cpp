@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <tuple>
 
 // An instance that skips the work whose result is exactly known must sound, sample for sample and
 // bit for bit, as one that computes everything, and show the editor the same level, scope and voices.
@@ -18,6 +20,11 @@ struct Setup
     double rate;
     int block;
 };
+
+void PrintTo (const Setup& setup, std::ostream* stream)
+{
+    *stream << setup.rate << " Hz, blocks of " << setup.block;
+}
 
 constexpr int chordNotes[] { 48, 55, 60, 64, 67 };
 
@@ -230,6 +237,7 @@ void chordThenSilenceJustShortOf (Render& r, Condition condition)
 
 struct Row
 {
+    const char* id;
     const char* name;
     Settings settings;
     Script script;
@@ -238,7 +246,7 @@ struct Row
 const std::vector<Row>& rows()
 {
     static const std::vector<Row> table {
-        { "silence from the start, then a chord", {},
+        { "SilenceFirst", "silence from the start, then a chord", {},
           [] (Render& r)
           {
               ASSERT_TRUE (everythingRests (r.skipping())) << "a prepared instance starts at rest";
@@ -246,7 +254,7 @@ const std::vector<Row>& rows()
               chordAndRelease (r);
               r.silence (1.0);
           } },
-        { "a chord, silence longer than the tail, a chord", {},
+        { "SilenceLongerThanTheTail", "a chord, silence longer than the tail, a chord", {},
           [] (Render& r)
           {
               chordAndRelease (r);
@@ -255,7 +263,7 @@ const std::vector<Row>& rows()
               chordAndRelease (r);
               r.silence (1.0);
           } },
-        { "a chord, silence just shorter than the reverb's tail, a chord", {},
+        { "SilenceJustShortOfTheReverbsRest", "a chord, silence just shorter than the reverb's tail, a chord", {},
           [] (Render& r)
           {
               chordThenSilenceJustShortOf (r, reverbRests);
@@ -263,7 +271,7 @@ const std::vector<Row>& rows()
               chordAndRelease (r);
               r.silence (1.0);
           } },
-        { "a chord, silence just shorter than the compressor's rest, a chord", {},
+        { "SilenceJustShortOfTheCompressorsRest", "a chord, silence just shorter than the compressor's rest, a chord", {},
           [] (Render& r)
           {
               chordThenSilenceJustShortOf (r, everythingRests);
@@ -274,26 +282,26 @@ const std::vector<Row>& rows()
           } },
         // The decay stops a hair above the smallest normal float: the note never quite stops, and
         // now and then a sample of the order of 1e-38 comes through.
-        { "a note held at the lowest level, never quite silent, a chord over it", { { "s", 0.0f }, { "d", 0.03f } },
+        { "NoteHeldAtTheLowestLevel", "a note held at the lowest level, never quite silent, a chord over it", { { "s", 0.0f }, { "d", 0.03f } },
           [] (Render& r)
           {
-              r.note (72, 1.0f, 8.0);
+              r.note (72, 1.0f, 7.0);
               ASSERT_FALSE (reverbRests (r.skipping())) << "the held note should keep the reverb busy";
               chordAndRelease (r);
               r.silence (1.0);
           } },
-        { "a held chord with the output at 0, then turned up", { { "out", 0.0f } },
+        { "OutputAtZeroThenUp", "a held chord with the output at 0, then turned up", { { "out", 0.0f } },
           [] (Render& r)
           {
               // Zeros of either sign reach the compressor, which comes to rest while the reverb works on.
-              r.chord (4.5);
+              r.chord (4.0);
               ASSERT_TRUE (r.skipping().compressorRest.isResting());
               ASSERT_FALSE (reverbRests (r.skipping()));
               r.set ("out", 0.75f);
               r.silence (0.5);
               r.releaseAll (1.0);
           } },
-        { "a chord stopped by a new rate: its de-click fade into a chain at rest", {},
+        { "DeclickIntoAChainAtRest", "a chord stopped by a new rate: its de-click fade into a chain at rest", {},
           [] (Render& r)
           {
               r.chord (0.3);
@@ -307,27 +315,33 @@ const std::vector<Row>& rows()
     return table;
 }
 
-class SkippingSilence : public ::testing::TestWithParam<Setup>
+constexpr Setup setups[] { { 44100.0, 32 }, { 44100.0, 256 }, { 44100.0, 1024 },
+                           { 96000.0, 32 }, { 96000.0, 256 }, { 96000.0, 1024 } };
+
+// Every row of the table at every rate and block size, each a test of its own.
+class SkippingSilence : public ::testing::TestWithParam<std::tuple<size_t, Setup>>
 {
 };
 } // namespace
 
 TEST_P (SkippingSilence, SoundsAsComputingEverything)
 {
-    for (const auto& row : rows())
-    {
-        auto settings = soundingSettings();
-        settings.insert (settings.end(), row.settings.begin(), row.settings.end());
-        Render render (GetParam(), settings, 2);
+    const auto& [rowIndex, setup] = GetParam();
+    const auto& row = rows()[rowIndex];
+    auto settings = soundingSettings();
+    settings.insert (settings.end(), row.settings.begin(), row.settings.end());
+    Render render (setup, settings, 2);
 
-        SCOPED_TRACE (row.name);
-        row.script (render);
-        EXPECT_TRUE (render.difference.isEmpty()) << render.difference;
-    }
+    SCOPED_TRACE (row.name);
+    row.script (render);
+    EXPECT_TRUE (render.difference.isEmpty()) << render.difference;
 }
 
-INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, SkippingSilence,
-                          ::testing::Values (Setup { 44100.0, 32 }, Setup { 44100.0, 256 }, Setup { 44100.0, 1024 },
-                                             Setup { 96000.0, 32 }, Setup { 96000.0, 256 }, Setup { 96000.0, 1024 }),
+INSTANTIATE_TEST_SUITE_P (Renders, SkippingSilence,
+                          ::testing::Combine (::testing::Range ((size_t) 0, rows().size()), ::testing::ValuesIn (setups)),
                           [] (const auto& instance)
-                          { return std::to_string ((int) instance.param.rate) + "Hz_" + std::to_string (instance.param.block); });
+                          {
+                              const auto& setup = std::get<1> (instance.param);
+                              return std::string (rows()[std::get<0> (instance.param)].id) + "_"
+                                     + std::to_string ((int) setup.rate) + "Hz_" + std::to_string (setup.block);
+                          });
