@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <memory>
 #include <vector>
 
 // The whole chain as a musician meets it: eight voices sounding (a held chord under a running line
@@ -186,3 +188,136 @@ static void outputCompressor (benchmark::State& state)
     state.counters["core_%"] = 100.0 * total / ((double) state.iterations() * blockSize / rate);
 }
 BENCHMARK (outputCompressor)->Arg (64)->Arg (512);
+
+//==============================================================================
+// Instances left in a song, hosted as a musician leaves them: blocks of 256 at 48 kHz, each
+// processBlock timed alone. Most of the time they have nothing to play.
+namespace
+{
+constexpr double songRate = 48000.0;
+constexpr int songBlock = 256;
+constexpr int songChord[] { 48, 55, 60, 64, 67 };
+
+std::unique_ptr<TalvoAudioProcessor> preparedForSong()
+{
+    auto processor = std::make_unique<TalvoAudioProcessor>();
+    processor->setRateAndBufferSizeDetails (songRate, songBlock);
+    processor->prepareToPlay (songRate, songBlock);
+    return processor;
+}
+
+// The time of each block of the next `seconds` of the song. With chordSeconds above 0 a chord starts
+// with the stretch and is let go after that long; otherwise nothing is played.
+std::vector<double> renderSong (TalvoAudioProcessor& processor, double seconds, double chordSeconds)
+{
+    juce::AudioBuffer<float> buffer (2, songBlock);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+
+    const auto numBlocks = (int) std::ceil (seconds * songRate / songBlock);
+    const auto releaseBlock = (int) std::lround (chordSeconds * songRate / songBlock);
+    std::vector<double> blockSeconds;
+    blockSeconds.reserve ((size_t) numBlocks);
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        midi.clear();
+        if (chordSeconds > 0.0 && (block == 0 || block == releaseBlock))
+            for (int note : songChord)
+                midi.addEvent (block == 0 ? juce::MidiMessage::noteOn (1, note, 0.8f) : juce::MidiMessage::noteOff (1, note), 0);
+
+        const auto start = std::chrono::steady_clock::now();
+        processor.processBlock (buffer, midi);
+        blockSeconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    return blockSeconds;
+}
+
+double sum (const std::vector<double>& values)
+{
+    double total = 0.0;
+    for (auto value : values)
+        total += value;
+    return total;
+}
+
+void reportSongShares (benchmark::State& state, const std::vector<double>& blockSeconds)
+{
+    const double budget = songBlock / songRate;
+    state.counters["core_%"] = 100.0 * sum (blockSeconds) / (budget * (double) blockSeconds.size());
+    state.counters["worst_block_%"] = 100.0 * *std::max_element (blockSeconds.begin(), blockSeconds.end()) / budget;
+}
+} // namespace
+
+// 30 s without a single note.
+static void idleInstance (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    const auto processor = preparedForSong();
+    std::vector<double> blockSeconds;
+
+    for (auto _ : state)
+    {
+        const auto stretch = renderSong (*processor, 30.0, 0.0);
+        state.SetIterationTime (sum (stretch));
+        blockSeconds.insert (blockSeconds.end(), stretch.begin(), stretch.end());
+    }
+
+    reportSongShares (state, blockSeconds);
+}
+BENCHMARK (idleInstance)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+// One chord for a second, then 59 s of nothing: far longer than the release and the reverb's tail.
+static void chordThenSilence (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    std::vector<double> blockSeconds;
+
+    for (auto _ : state)
+    {
+        const auto processor = preparedForSong();
+        const auto stretch = renderSong (*processor, 60.0, 1.0);
+        state.SetIterationTime (sum (stretch));
+        blockSeconds.insert (blockSeconds.end(), stretch.begin(), stretch.end());
+    }
+
+    reportSongShares (state, blockSeconds);
+}
+BENCHMARK (chordThenSilence)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+// A chord after silence longer than every tail, ten times over. worst_block_% is the slowest block of
+// the seconds in which the chord sounds, where the instance wakes up; core_% covers the whole song.
+// With skipping 0 the instance computes everything, as a reference for the wake-up blocks.
+static void wakeUps (benchmark::State& state)
+{
+    constexpr int numWakeUps = 10;
+    const juce::ScopedJuceInitialiser_GUI framework;
+    std::vector<double> allBlocks, wakeBlocks;
+
+    for (auto _ : state)
+    {
+        const auto processor = preparedForSong();
+        processor->setSkipsSilence (state.range (0) != 0);
+        double total = 0.0;
+
+        for (int wakeUp = 0; wakeUp < numWakeUps; ++wakeUp)
+        {
+            const auto silence = renderSong (*processor, 20.0, 0.0);
+            const auto chord = renderSong (*processor, 1.0, 0.5);
+            total += sum (silence) + sum (chord);
+            allBlocks.insert (allBlocks.end(), silence.begin(), silence.end());
+            allBlocks.insert (allBlocks.end(), chord.begin(), chord.end());
+            wakeBlocks.insert (wakeBlocks.end(), chord.begin(), chord.end());
+        }
+
+        state.SetIterationTime (total);
+    }
+
+    const double budget = songBlock / songRate;
+    state.counters["core_%"] = 100.0 * sum (allBlocks) / (budget * (double) allBlocks.size());
+    state.counters["worst_block_%"] = 100.0 * *std::max_element (wakeBlocks.begin(), wakeBlocks.end()) / budget;
+    state.counters["p99_block_%"] = 100.0 * percentile (wakeBlocks, 0.99) / budget;
+}
+BENCHMARK (wakeUps)->ArgName ("skipping")->Arg (1)->Arg (0)->UseManualTime()->Unit (benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "EnsembleChorus.h"
 
+#include "ExactZeros.h"
 #include "FastMath.h"
 
 #include <cmath>
@@ -41,20 +42,41 @@ TapGains constantPowerGains()
     return gains;
 }
 
-// Each sample's delay in samples, from the phase before it advances. The phases run first and the sines
-// over a whole stretch after, a loop that vectorises.
-void fillTapDelays (double& phase, double increment, double baseDelay, double sampleRate, double* delays, int numSamples)
+using TapPhases = std::array<double, EnsembleChorus::numTaps>;
+
+TapPhases phaseIncrements (double sampleRate)
+{
+    TapPhases increments;
+    for (size_t j = 0; j < taps.size(); ++j)
+        increments[j] = twoPi * taps[j].modulationRate / sampleRate;
+    return increments;
+}
+
+// Each tap's phase before it advances, sample by sample; the three runs side by side overlap.
+template <typename Store>
+void runPhases (TapPhases& phases, const TapPhases& increments, int numSamples, Store&& store)
 {
     for (int i = 0; i < numSamples; ++i)
-    {
-        delays[i] = phase;
-        phase += increment;
-        if (phase > twoPi)
-            phase -= twoPi;
-    }
+        for (size_t j = 0; j < taps.size(); ++j)
+        {
+            store (j, i, phases[j]);
+            phases[j] += increments[j];
+            if (phases[j] > twoPi)
+                phases[j] -= twoPi;
+        }
+}
 
-    for (int i = 0; i < numSamples; ++i)
-        delays[i] = sampleRate * (fastmath::sinRadians (delays[i]) * modulationDepth + baseDelay);
+// Each sample's delay in samples, from the phase before it advances. The phases run first and the sines
+// over a whole stretch after, a loop that vectorises.
+template <size_t stretch>
+void fillTapDelays (TapPhases& phases, const TapPhases& increments, double sampleRate,
+                    std::array<std::array<double, stretch>, EnsembleChorus::numTaps>& delays, int numSamples)
+{
+    runPhases (phases, increments, numSamples, [&] (size_t j, int i, double phase) { delays[j][(size_t) i] = phase; });
+
+    for (size_t j = 0; j < taps.size(); ++j)
+        for (int i = 0; i < numSamples; ++i)
+            delays[j][(size_t) i] = sampleRate * (fastmath::sinRadians (delays[j][(size_t) i]) * modulationDepth + taps[j].baseDelay);
 }
 
 // The position lies in [0, n]: n itself, reached only by rounding, wraps to the line's start.
@@ -80,6 +102,23 @@ void EnsembleChorus::prepare (double newSampleRate)
 
     writeIndex = 0;
     lfoPhases.fill (0.0);
+    zeroRun = (int) length;
+}
+
+bool EnsembleChorus::passSilence (float* left, float* right, int numSamples)
+{
+    const int n = (int) delayLines[0].size();
+    if (! (skipsSilence && zeroRun >= n && exactzeros::holdsOnlyZeros (left, numSamples)
+           && exactzeros::holdsOnlyZeros (right, numSamples)))
+        return false;
+
+    // Every tap reads zeros and adds +0 to the zeros in: the block comes out as +0, and the lines
+    // keep holding nothing but zeros. The phases take the same steps as when they are read.
+    runPhases (lfoPhases, phaseIncrements (sampleRate), numSamples, [] (size_t, int, double) {});
+    writeIndex = (int) ((writeIndex + (juce::int64) numSamples) % n);
+    std::fill (left, left + numSamples, 0.0f);
+    std::fill (right, right + numSamples, 0.0f);
+    return true;
 }
 
 void EnsembleChorus::process (juce::AudioBuffer<float>& buffer, float amount)
@@ -92,21 +131,20 @@ void EnsembleChorus::process (juce::AudioBuffer<float>& buffer, float amount)
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : left;
 
+    if (passSilence (left, right, numSamples))
+        return;
+
     const float k = amount * 0.75f;
     const auto gains = constantPowerGains();
+    const auto increments = phaseIncrements (sampleRate);
 
-    std::array<double, numTaps> phaseIncrements;
-    for (size_t j = 0; j < taps.size(); ++j)
-        phaseIncrements[j] = twoPi * taps[j].modulationRate / sampleRate;
-
-    constexpr int stretch = 64;
+    constexpr size_t stretch = 64;
     std::array<std::array<double, stretch>, numTaps> delays;
 
-    for (int start = 0; start < numSamples; start += stretch)
+    for (int start = 0; start < numSamples; start += (int) stretch)
     {
-        const int length = juce::jmin (stretch, numSamples - start);
-        for (size_t j = 0; j < taps.size(); ++j)
-            fillTapDelays (lfoPhases[j], phaseIncrements[j], taps[j].baseDelay, sampleRate, delays[j].data(), length);
+        const int length = juce::jmin ((int) stretch, numSamples - start);
+        fillTapDelays (lfoPhases, increments, sampleRate, delays, length);
 
         for (int s = 0; s < length; ++s)
         {
@@ -114,6 +152,7 @@ void EnsembleChorus::process (juce::AudioBuffer<float>& buffer, float amount)
             const float x = (left[i] + right[i]) * 0.5f;
             for (auto& line : delayLines)
                 line[(size_t) writeIndex] = x;
+            zeroRun = exactzeros::isZero (x) ? juce::jmin (n, zeroRun + 1) : 0;
 
             std::array<float, numTaps> tapValues;
             for (size_t j = 0; j < taps.size(); ++j)

@@ -18,4 +18,13 @@ public:
     std::array<std::vector<float>, numTaps> delayLines;
     int writeIndex = 0;
     std::array<double, numTaps> lfoPhases {};
+
+    // How many of the newest line entries are exact zeros, up to the line length.
+    int zeroRun = 0;
+    // Silence into lines that hold only zeros is passed without the taps unless this is false
+    // (tests compare both).
+    bool skipsSilence = true;
+
+private:
+    bool passSilence (float* left, float* right, int numSamples);
 };

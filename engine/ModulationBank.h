@@ -20,3 +20,7 @@ struct ModulationBank
 };
 
 void fillModulation (ModulationBank& bank, int numSamples, double sampleRate, float pwm);
+
+// Moves every phase exactly as fillModulation does, for a block in which no voice reads the signals;
+// the buffers are left as they are.
+void advanceModulation (ModulationBank& bank, int numSamples, double sampleRate);

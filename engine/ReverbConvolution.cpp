@@ -1,5 +1,6 @@
 #include "ReverbConvolution.h"
 
+#include "ExactZeros.h"
 #include "VectorTargets.h"
 
 #include <algorithm>
@@ -279,8 +280,9 @@ public:
         stepsDone = (int) steps.size();
     }
 
-    // Called at the end of every head period; now is the time of the next sample.
-    void advance (juce::uint32 periodCount, juce::uint32 now) noexcept
+    // Called at the end of every head period; now is the time of the next sample, and silentInput
+    // the number of exact zeros that the input ends with (0 when nothing may be skipped).
+    void advance (juce::uint32 periodCount, juce::uint32 now, int silentInput) noexcept
     {
         const auto phase = (int) (periodCount & (juce::uint32) (periodsPerBlock - 1));
 
@@ -289,6 +291,7 @@ public:
             blockEnd = now;
             newestSlot = (newestSlot + 1) % numPartitions;
             stepsDone = 0;
+            skipSilentBlock (silentInput >= 2 * size);
         }
 
         if (phase >= spreadPeriods)
@@ -303,6 +306,11 @@ public:
 
     bool isSilent() const noexcept { return audiblePartitions.empty(); }
 
+    // Samples after the last input sample that is not zero by which every stored spectrum is zero
+    // and every output of this tier has been taken: its window's last block, that block's turn
+    // through every partition, one more period for the spread work and the start delay.
+    int reachOfLastInput() const noexcept { return start + (numPartitions + 3) * size; }
+
     // Forgets every input block; the partitions of the impulse stay.
     void reset() noexcept
     {
@@ -311,6 +319,7 @@ public:
         stepsDone = (int) steps.size();
         newestSlot = 0;
         blockEnd = 0;
+        zeroSpectra = numPartitions;
     }
 
 private:
@@ -327,6 +336,20 @@ private:
     static constexpr int maxStepWork = 1024;
 
     void runStep (const Step& step) noexcept { (this->*step.run) (step.index, step.begin, step.end); }
+
+    // A window of zeros transforms to a zero spectrum. When every stored spectrum is zero as well,
+    // the block's products, its output and what it would store are all zero: it is dropped whole,
+    // and the blocks after it keep their places in the schedule.
+    void skipSilentBlock (bool silentWindow) noexcept
+    {
+        if (silentWindow && zeroSpectra == numPartitions)
+        {
+            stepsDone = (int) steps.size();
+            return;
+        }
+
+        zeroSpectra = silentWindow ? juce::jmin (numPartitions, zeroSpectra + 1) : 0;
+    }
 
     void addStage (StepFunction run, int index, int amount)
     {
@@ -486,6 +509,8 @@ private:
     std::vector<int> audiblePartitions;
     std::vector<Step> steps;
     int stepsDone = 0, newestSlot = 0;
+    // How many of the newest stored spectra are known to be zero; all of them at the start.
+    int zeroSpectra = numPartitions;
     juce::uint32 blockEnd = 0;
 };
 } // namespace
@@ -519,6 +544,11 @@ public:
             if (! partitions->isSilent())
                 tiers.push_back (std::move (partitions));
         }
+
+        restLength = juce::jmax (inputSize, headLength);
+        for (const auto& tier : tiers)
+            restLength = juce::jmax (restLength, tier->reachOfLastInput());
+        zeroRun = restLength;
     }
 
     void reset() noexcept
@@ -526,18 +556,33 @@ public:
         std::fill (inputRing.begin(), inputRing.end(), 0.0f);
         std::fill (outputRing.begin(), outputRing.end(), 0.0f);
         now = periodCount = 0;
+        zeroRun = restLength;
 
         for (auto& tier : tiers)
             tier->reset();
     }
 
-    void process (float* samples, int numSamples) noexcept
+    // Zeros for longer than the engine reaches leave every ring, spectrum and pending output zero.
+    bool isAtRest() const noexcept { return zeroRun >= restLength; }
+
+    void process (float* samples, int numSamples, bool skipSilence) noexcept
     {
+        // At rest, zeros in give zeros out and change no stored value; only the clocks move on.
+        // The head gives the pending zero plus zero products for them, never a negative zero.
+        const bool resting = skipSilence && isAtRest() && exactzeros::holdsOnlyZeros (samples, numSamples);
+        if (resting)
+            std::fill (samples, samples + numSamples, 0.0f);
+
         for (int done = 0; done < numSamples;)
         {
             const auto position = (int) (now & (juce::uint32) (headLength - 1));
             const int length = juce::jmin (headLength - position, numSamples - done);
-            processWithinPeriod (samples + done, length);
+
+            if (resting)
+                now += (juce::uint32) length;
+            else
+                processWithinPeriod (samples + done, length);
+
             done += length;
 
             if (position + length == headLength)
@@ -545,7 +590,7 @@ public:
                 ++periodCount;
 
                 for (auto& tier : tiers)
-                    tier->advance (periodCount, now);
+                    tier->advance (periodCount, now, skipSilence ? zeroRun : 0);
             }
         }
     }
@@ -558,6 +603,7 @@ private:
         auto* input = inputRing.data() + (size_t) inputSize + writeIndex;
         std::copy (samples, samples + numSamples, input);
         std::copy (samples, samples + numSamples, inputRing.data() + writeIndex);
+        zeroRun = exactzeros::extendZeroRun (zeroRun, samples, numSamples, restLength);
 
         auto* pending = outputRing.data() + (now & (juce::uint32) (outputRing.size() - 1));
         std::copy (pending, pending + numSamples, samples);
@@ -575,6 +621,11 @@ private:
                 samples[i] += tap * delayed[i];
         }
 
+        // Work left out on zeros can leave a zero of the other sign in a ring. Adding +0 makes every
+        // zero of the output positive, so that the output never depends on it.
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] += 0.0f;
+
         now += (juce::uint32) numSamples;
     }
 
@@ -583,6 +634,8 @@ private:
     std::vector<float> inputRing, outputRing;
     std::vector<std::unique_ptr<PartitionTier>> tiers;
     juce::uint32 now = 0, periodCount = 0;
+    // The exact zeros that the input ends with, counted up to restLength.
+    int zeroRun = 0, restLength = 0;
 };
 
 //==============================================================================
@@ -645,7 +698,12 @@ void ReverbConvolution::process (const juce::dsp::ProcessContextReplacing<float>
     const auto count = juce::jmin (block.getNumChannels(), channels.size());
 
     for (size_t c = 0; c < count; ++c)
-        channels[c]->process (block.getChannelPointer (c), (int) block.getNumSamples());
+        channels[c]->process (block.getChannelPointer (c), (int) block.getNumSamples(), skipsSilence);
+}
+
+bool ReverbConvolution::isAtRest() const noexcept
+{
+    return std::all_of (channels.begin(), channels.end(), [] (const auto& channel) { return channel->isAtRest(); });
 }
 
 void ReverbConvolution::rebuildChannels()

@@ -28,6 +28,13 @@ public:
     // keeps its history unchanged, as the framework's convolution does.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
+    // True once the input has been exactly zero for longer than the impulse and its partitions
+    // reach: every stored value is zero, and zeros in give zeros out.
+    bool isAtRest() const noexcept;
+
+    // Work whose result is known to be zero is skipped unless this is false (tests compare both).
+    bool skipsSilence = true;
+
 private:
     class Channel;
 

@@ -104,6 +104,7 @@ void TalvoAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
     outputCompressor.setRatio (12.0f);
     outputCompressor.setAttack (3.0f);
     outputCompressor.setRelease (250.0f);
+    compressorRest.prepare (sampleRate, 250.0f);
 
     reverbBuffer.setSize (2, preparedSize);
 
@@ -169,8 +170,12 @@ void TalvoAudioProcessor::processPiece (juce::AudioBuffer<float>& block, juce::M
 {
     const int n = block.getNumSamples();
 
-    // The voices run at the synthesiser's prepared rate; the modulation must match it.
-    fillModulation (modulationBank, n, synth.getSampleRate(), paramPointers.pwm->load());
+    // The voices run at the synthesiser's prepared rate; the modulation must match it. Only a
+    // sounding voice reads the signals, and only a note-on in this block's events starts one.
+    if (skipsSilence && midi.isEmpty() && ! anyVoiceSounds())
+        advanceModulation (modulationBank, n, synth.getSampleRate());
+    else
+        fillModulation (modulationBank, n, synth.getSampleRate(), paramPointers.pwm->load());
 
     synth.renderNextBlock (block, midi, 0, n);
 
@@ -189,8 +194,12 @@ void TalvoAudioProcessor::processPiece (juce::AudioBuffer<float>& block, juce::M
     mixReverb (block, reverbBuffer, dryGain, wetGain, outGain);
     const int numChannels = block.getNumChannels();
 
-    juce::dsp::AudioBlock<float> outputBlock (block);
-    outputCompressor.process (juce::dsp::ProcessContextReplacing<float> (outputBlock));
+    // The rest is followed whether or not it is used, so that skipping may be turned on at any time.
+    if (! (compressorRest.passesUnchanged (block) && skipsSilence))
+    {
+        juce::dsp::AudioBlock<float> outputBlock (block);
+        outputCompressor.process (juce::dsp::ProcessContextReplacing<float> (outputBlock));
+    }
 
     // An empty block leaves the read-outs as the last block with samples left them.
     if (n > 0)
@@ -200,6 +209,18 @@ void TalvoAudioProcessor::processPiece (juce::AudioBuffer<float>& block, juce::M
     }
 }
 
+bool TalvoAudioProcessor::anyVoiceSounds() const noexcept
+{
+    return std::any_of (voiceList.begin(), voiceList.end(), [] (const TalvoVoice* voice) { return voice->isVoiceActive(); });
+}
+
+void TalvoAudioProcessor::setSkipsSilence (bool shouldSkip) noexcept
+{
+    skipsSilence = shouldSkip;
+    ensembleChorus.skipsSilence = shouldSkip;
+    reverbConvolution.skipsSilence = shouldSkip;
+}
+
 void TalvoAudioProcessor::pushScope (const float* left, const float* right, int numSamples)
 {
     // The audio thread never waits for the editor: while it copies the rings, this block is not shown.
@@ -207,11 +228,14 @@ void TalvoAudioProcessor::pushScope (const float* left, const float* right, int 
     if (! lock.isLocked())
         return;
 
-    for (int i = 0; i < numSamples; ++i)
+    // In runs up to the rings' end; a block longer than the rings leaves its last samples in them.
+    for (int done = 0; done < numSamples;)
     {
-        scopeRing.leftRing[scopeRing.ringIndex] = left[i];
-        scopeRing.rightRing[scopeRing.ringIndex] = right[i];
-        scopeRing.ringIndex = (scopeRing.ringIndex + 1) % ScopeRing::size;
+        const int length = juce::jmin (numSamples - done, ScopeRing::size - scopeRing.ringIndex);
+        std::copy (left + done, left + done + length, scopeRing.leftRing + scopeRing.ringIndex);
+        std::copy (right + done, right + done + length, scopeRing.rightRing + scopeRing.ringIndex);
+        scopeRing.ringIndex = (scopeRing.ringIndex + length) % ScopeRing::size;
+        done += length;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CompressorRest.h"
 #include "EnsembleChorus.h"
 #include "ModulationBank.h"
 #include "Parameters.h"
@@ -38,6 +39,10 @@ public:
 
     void pushScope (const float* left, const float* right, int numSamples);
 
+    // Work whose result is exactly known (the reverb and chorus on silence, the modulation no voice
+    // reads, the compressor at rest) is skipped unless this is turned off, as tests do to compare.
+    void setSkipsSilence (bool shouldSkip) noexcept;
+
     juce::AudioProcessorValueTreeState paramState;
     ParamPointers paramPointers;
     ModulationBank modulationBank;
@@ -47,6 +52,7 @@ public:
     EnsembleChorus ensembleChorus;
     ReverbConvolution reverbConvolution;
     juce::dsp::Compressor<float> outputCompressor;
+    CompressorRest compressorRest;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outGain { 0.45f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dryGain { 0.7f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetGain { 0.56f };
@@ -58,6 +64,9 @@ public:
 private:
     void processPiece (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi);
     void processInPieces (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    bool anyVoiceSounds() const noexcept;
+
+    bool skipsSilence = true;
 
     // Pieces sized by prepareToPlay take at most this many samples at a time; 0 until prepared.
     int preparedBlockSize = 0;

@@ -228,3 +228,59 @@ TEST_F (ChorusFixture, EmptyBlocksAndExtraChannelsStayUntouched)
         EXPECT_EQ (std::memcmp (block.getReadPointer (c), input.getReadPointer (c), sizeof (float) * 3000), 0) << "channel " << c;
     EXPECT_NE (std::memcmp (block.getReadPointer (1), input.getReadPointer (1), sizeof (float) * 3000), 0);
 }
+
+// Silences shorter and longer than the lines, ended by noise, by a lone denormal or by a negative
+// zero, in blocks of changing length: leaving out the taps while the lines hold only zeros changes
+// no bit of the output and leaves the phases and the write position where they would be.
+TEST (ChorusSilence, SkippingChangesNoSampleNorPhase)
+{
+    constexpr double rate = 48000.0;
+    const int lineLength = 4 + (int) (0.12 * rate);
+    struct Stretch { int silence, sound; float value; };
+    // A value of +0 stands for noise; any other value, -0 included, fills the sound.
+    const Stretch stretches[] { { 0, 3000, 0.0f }, { 100, 500, 0.0f }, { lineLength - 1, 700, 0.0f }, { lineLength, 1, 1.0e-40f },
+                                { lineLength + 1, 1, -0.0f }, { 20000, 2000, 0.0f }, { 3 * lineLength, 1, 1.0e-30f }, { 9000, 0, 0.0f } };
+    const int sizes[] { 1, 31, 64, 256, 1000, 7, 513 };
+
+    struct Row { int numChannels; float amount; };
+    for (const auto& row : { Row { 2, 0.8f }, Row { 1, 0.8f }, Row { 2, 0.0f } })
+    {
+        SCOPED_TRACE (juce::String (row.numChannels) + " channels, amount " + juce::String (row.amount));
+        EnsembleChorus skipping, computing;
+        computing.skipsSilence = false;
+        for (auto* chorus : { &skipping, &computing })
+            chorus->prepare (rate);
+
+        int total = 0;
+        for (const auto& stretch : stretches)
+            total += stretch.silence + stretch.sound;
+        auto input = noiseBlock (row.numChannels, total, 41);
+        for (int c = 0, at = 0; c < row.numChannels; ++c, at = 0)
+            for (const auto& stretch : stretches)
+            {
+                juce::FloatVectorOperations::clear (input.getWritePointer (c, at), stretch.silence);
+                at += stretch.silence;
+                if (stretch.value != 0.0f || std::signbit (stretch.value))
+                    juce::FloatVectorOperations::fill (input.getWritePointer (c, at), stretch.value, stretch.sound);
+                at += stretch.sound;
+            }
+
+        auto skipped = input, computed = input;
+        bool rested = false;
+        for (int start = 0, k = 0; start < total; ++k)
+        {
+            const int length = juce::jmin (sizes[k % (int) std::size (sizes)], total - start);
+            juce::AudioBuffer<float> a (skipped.getArrayOfWritePointers(), row.numChannels, start, length);
+            juce::AudioBuffer<float> b (computed.getArrayOfWritePointers(), row.numChannels, start, length);
+            skipping.process (a, row.amount);
+            computing.process (b, row.amount);
+            rested = rested || skipping.zeroRun >= lineLength;
+            start += length;
+        }
+
+        ASSERT_TRUE (rested) << "the lines never held only zeros";
+        EXPECT_TRUE (sameSamples (skipped, computed));
+        EXPECT_EQ (skipping.writeIndex, computing.writeIndex);
+        EXPECT_EQ (std::memcmp (skipping.lfoPhases.data(), computing.lfoPhases.data(), sizeof (double) * 3), 0);
+    }
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -188,4 +189,38 @@ TEST (ModulationBankTest, PhasesAdvanceAtTheirRates)
     EXPECT_FLOAT_EQ (bank.flutterBuffer[1], (float) std::sin (step * 7.3));
     EXPECT_FLOAT_EQ (bank.pulseWidthBufferA[1], (float) std::sin (step * 0.6) * 0.22f);
     EXPECT_NEAR (bank.wowPhase, step * 0.75 + step * (0.75 + 0.22 * std::sin (step * 0.11)), 1.0e-15);
+}
+
+// Blocks that no voice reads only move the phases; the sums of per-sample increments must land on
+// the very bits that filling would give, or every note after a silence would start elsewhere.
+TEST (ModulationBankTest, AdvancingMovesThePhasesAsFillingDoes)
+{
+    const int sizes[] { 1, 37, 64, 65, 256, 1024, 480 };
+
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        ModulationBank filled, advanced;
+        int samples = 0;
+
+        // Ten seconds, through many wraps of every phase; every third block fills both again.
+        for (int block = 0; samples < 10 * (int) rate; ++block)
+        {
+            const int n = sizes[block % (int) std::size (sizes)];
+            samples += n;
+            fillModulation (filled, n, rate, 0.4f);
+
+            if (block % 3 != 2)
+            {
+                advanceModulation (advanced, n, rate);
+                const auto a = phasesOf (advanced), f = phasesOf (filled);
+                ASSERT_EQ (std::memcmp (a.data(), f.data(), sizeof (double) * a.size()), 0) << rate << " Hz, block " << block;
+                continue;
+            }
+
+            fillModulation (advanced, n, rate, 0.4f);
+            const auto expected = buffersOf (filled), actual = buffersOf (advanced);
+            for (size_t b = 0; b < expected.size(); ++b)
+                ASSERT_EQ (*actual[b], *expected[b]) << rate << " Hz, block " << block << ", buffer " << b;
+        }
+    }
 }

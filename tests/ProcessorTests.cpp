@@ -483,3 +483,82 @@ TEST (ProcessorChain, TheReverbHearsTheChorusedBlockBeforeTheOutputGain)
                 << "channel " << c << ", sample " << i << " and its echo";
     }
 }
+
+namespace
+{
+constexpr int preparedBlock = 512;
+
+// One short note through the whole chain, right after a preparation: a little silence first, so
+// that the gains stand at their targets, then the note and the reverb's tail behind it. The note
+// plays on the same voice with the same random draws every time.
+std::vector<float> noteAfterPreparing (TalvoAudioProcessor& processor)
+{
+    processor.setRateAndBufferSizeDetails (chainRate, preparedBlock);
+    processor.prepareToPlay (chainRate, preparedBlock);
+    for (size_t v = 0; v < processor.voiceList.size(); ++v)
+        processor.voiceList[v]->voiceRandom.setSeed ((juce::int64) v + 1);
+
+    std::vector<float> left;
+    juce::AudioBuffer<float> buffer (2, preparedBlock);
+    for (int block = 0; block < 100; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 6)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+        if (block == 10)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        processor.processBlock (buffer, midi);
+        if (block >= 6)
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + preparedBlock);
+    }
+    return left;
+}
+
+std::vector<float> parameterValues (TalvoAudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
+
+float rms (const std::vector<float>& samples, size_t from)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < samples.size(); ++i)
+        sum += (double) samples[i] * samples[i];
+    return (float) std::sqrt (sum / (double) (samples.size() - from));
+}
+} // namespace
+
+// Each preparation draws a new impulse, heard as a new tail behind the same note: until the
+// impulse's pre-delay has passed the two renders agree, after it they part.
+TEST (ProcessorPrepare, EveryPreparationGivesANewReverbAndKeepsTheParameters)
+{
+    TalvoAudioProcessor processor;
+    // Nothing that runs on across preparations may tell the two notes apart: no modulation, one
+    // stereo place for every note.
+    for (const auto& [id, value] : { std::pair { "reverb", 1.0f }, { "flutter", 0.0f }, { "song", 0.0f }, { "pwm", 0.0f },
+                                     { "wide", 0.0f }, { "noise", 0.3f }, { "r", 0.05f } })
+        setParameter (processor, id, value);
+    const auto parameters = parameterValues (processor);
+
+    const auto first = noteAfterPreparing (processor);
+    EXPECT_EQ (parameterValues (processor), parameters) << "the first preparation moved a parameter";
+    const auto second = noteAfterPreparing (processor);
+    EXPECT_EQ (parameterValues (processor), parameters) << "the second preparation moved a parameter";
+
+    const auto preDelay = (size_t) (0.015 * chainRate);
+    ASSERT_GT (rms (first, 0), 1.0e-3f);
+    for (size_t i = 0; i < preDelay; ++i)
+        ASSERT_EQ (first[i], second[i]) << "sample " << i << " of the note, before any reverb";
+
+    // Well after the note has gone, only the tails sound: two impulses drawn apart differ about as
+    // much as they are loud.
+    const size_t tail = 20 * preparedBlock;
+    std::vector<float> difference (first.size());
+    for (size_t i = 0; i < first.size(); ++i)
+        difference[i] = first[i] - second[i];
+    ASSERT_GT (rms (first, tail), 1.0e-3f) << "no reverb tail";
+    EXPECT_GT (rms (difference, tail), 0.5f * rms (first, tail)) << "the same tail twice: the impulse was kept";
+}

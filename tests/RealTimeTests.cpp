@@ -127,3 +127,49 @@ TEST (RealTime, TheAudioThreadDoesNotWaitForTheEditorsScopeCopy)
         ASSERT_EQ (processor->scopeRing.rightRing[i], call->buffer.getSample (1, i)) << i;
     }
 }
+
+TEST (RealTime, TheAudioThreadAllocatesNothingFallingIdleAndWakingUp)
+{
+    ASSERT_TRUE (AllocationCount::isAvailable()) << "another replacement of operator new is linked in";
+
+    TalvoAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+
+    const auto chordAndRelease = [&]
+    {
+        juce::MidiBuffer chord, release;
+        for (int note : { 48, 55, 60, 64 })
+            chord.addEvent (juce::MidiMessage::noteOn (1, note, 0.9f), 10);
+        release.addEvent (juce::MidiMessage::allNotesOff (1), 10);
+        chord.ensureSize (1024);
+        release.ensureSize (1024);
+
+        const AllocationCount count;
+        processor.processBlock (buffer, chord);
+        for (int block = 0; block < 40; ++block)
+        {
+            juce::MidiBuffer none;
+            processor.processBlock (buffer, none);
+        }
+        processor.processBlock (buffer, release);
+        return count.count();
+    };
+
+    EXPECT_EQ (chordAndRelease(), 0) << "waking from the prepared rest";
+
+    long allocations = 0;
+    int blocks = 0;
+    {
+        const AllocationCount count;
+        juce::MidiBuffer none;
+        for (; blocks < 20 * 48000 / 256 && ! (processor.reverbConvolution.isAtRest() && processor.compressorRest.isResting()); ++blocks)
+            processor.processBlock (buffer, none);
+        allocations = count.count();
+    }
+    ASSERT_LT (blocks, 20 * 48000 / 256) << "never came to rest";
+    EXPECT_EQ (allocations, 0) << "falling idle";
+
+    EXPECT_EQ (chordAndRelease(), 0) << "waking up after the tail";
+}

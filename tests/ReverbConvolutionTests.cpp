@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -373,3 +374,119 @@ TEST_F (LoadedReverb, OutputIsFiniteAndNeverSubnormal)
     }
 }
 } // namespace
+
+//==============================================================================
+namespace
+{
+// Bursts of noise, or of one value such as a lone denormal, each after a silence of the given length.
+struct Burst
+{
+    int silenceBefore, length;
+    bool noise = true;
+    float value = 0.0f;
+};
+
+juce::AudioBuffer<float> makeBursts (const std::vector<Burst>& bursts)
+{
+    int total = 0;
+    for (const auto& burst : bursts)
+        total += burst.silenceBefore + burst.length;
+
+    auto signal = makeNoise (2, total, 31, 0.5f);
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* samples = signal.getWritePointer (c);
+        int at = 0;
+        for (const auto& burst : bursts)
+        {
+            std::fill (samples + at, samples + at + burst.silenceBefore, 0.0f);
+            at += burst.silenceBefore;
+            if (! burst.noise)
+                std::fill (samples + at, samples + at + burst.length, burst.value);
+            at += burst.length;
+        }
+    }
+    return signal;
+}
+
+// Compared as bits, so that a zero of the other sign counts as a difference.
+::testing::AssertionResult sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            if (std::memcmp (a.getReadPointer (c) + i, b.getReadPointer (c) + i, sizeof (float)) != 0)
+                return ::testing::AssertionFailure() << "sample " << i << ", channel " << c << ": "
+                                                     << juce::String::formatted ("%a against %a", a.getSample (c, i), b.getSample (c, i));
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+// Silences of every length around the partitions' periods and the engine's reach, ended by noise,
+// by one denormal or by one tiny sample: skipping what is known to be zero changes no bit.
+TEST (ReverbConvolution, SkippingSilenceChangesNoSample)
+{
+    // Every tier, the longest reaching 98304 samples past its last input.
+    const auto impulse = makeImpulse (2, 40000, 720, 13);
+    const auto input = makeBursts ({ { 0, 3000 }, { 100, 500 }, { 1100, 2000 }, { 9000, 700 }, { 40000, 300 },
+                                     { 97000, 400 }, { 99000, 1000 }, { 120000, 1, false, 1.0e-40f },
+                                     { 120000, 1, false, 1.0e-30f }, { 120000, 1, false, -0.0f }, { 130000, 5000 }, { 1000, 0 } });
+
+    for (const auto& pattern : blockPatterns())
+    {
+        ReverbConvolution skipping, computing;
+        computing.skipsSilence = false;
+        for (auto* convolution : { &skipping, &computing })
+        {
+            convolution->prepare ({ testRate, 1024, 2 });
+            convolution->loadImpulseResponse (juce::AudioBuffer<float> (impulse));
+        }
+
+        auto skipped = input, computed = input;
+        processInBlocks (skipping, skipped, pattern);
+        processInBlocks (computing, computed, pattern);
+
+        EXPECT_TRUE (sameBits (skipped, computed)) << "blocks " << pattern.name;
+    }
+}
+
+TEST (ReverbConvolution, RestsOnlyOnExactZerosLongerThanItsReach)
+{
+    const auto impulse = makeImpulse (2, 40000, 720, 13);
+    ReverbConvolution convolution;
+    convolution.prepare ({ testRate, 1024, 2 });
+    convolution.loadImpulseResponse (juce::AudioBuffer<float> (impulse));
+    EXPECT_TRUE (convolution.isAtRest()) << "a prepared engine holds nothing";
+
+    const auto feed = [&] (int numSamples, float value)
+    {
+        juce::AudioBuffer<float> block (2, numSamples);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (block.getWritePointer (c), value, numSamples);
+        juce::dsp::AudioBlock<float> audio (block);
+        convolution.process (juce::dsp::ProcessContextReplacing<float> (audio));
+        return block.getMagnitude (0, numSamples);
+    };
+
+    struct Row { const char* name; float value; bool rests; };
+    const Row rows[] {
+        { "a sound", 0.5f, false },
+        { "a denormal", 1.0e-40f, false },
+        { "a value 600 dB down", 1.0e-30f, false },
+        { "a negative zero", -0.0f, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        feed (100000, 0.0f);
+        ASSERT_TRUE (convolution.isAtRest()) << row.name;
+
+        feed (1, row.value);
+        EXPECT_EQ (convolution.isAtRest(), row.rests) << row.name;
+
+        // The impulse's length plus two of the longest partitions is not yet enough; past the reach it is.
+        feed (40000 + 2 * 16384, 0.0f);
+        EXPECT_EQ (convolution.isAtRest(), row.rests) << row.name << ", shortly after";
+        EXPECT_EQ (feed (60000, 0.0f), 0.0f) << row.name;
+        EXPECT_TRUE (convolution.isAtRest()) << row.name << ", past the reach";
+    }
+}
