@@ -38,9 +38,9 @@ juce::URL productPageUrl()
     return juce::URL (juce::String ("https://") + TALVO_PRODUCT_PAGE_HOST + "/machines/instr_talvo.html");
 }
 
-TalvoAudioProcessorEditor::TalvoAudioProcessorEditor (TalvoAudioProcessor& processor)
-    : juce::AudioProcessorEditor (processor),
-      processorRef (processor),
+TalvoAudioProcessorEditor::TalvoAudioProcessorEditor (TalvoAudioProcessor& processorToUse)
+    : juce::AudioProcessorEditor (processorToUse),
+      processorRef (processorToUse),
       aboutButton (juce::String::fromUTF8 ("ABOUT \xe2\x86\x92"), EditorColours::ink.withAlpha ((juce::uint8) 0x80)),
       randomizeButton ("RANDOMIZE", EditorColours::ink)
 {
