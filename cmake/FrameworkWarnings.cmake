@@ -1,13 +1,19 @@
-# GCC 12 reports a dangling pointer in juce::ListenerList that is not one (-Wdangling-pointer): the
-# list keeps a local iterator's address only while that iterator lives. The framework's own sources
-# are quieted in every directory of the build that compiles them; the project's code keeps the
-# warning, so a real one there still stands out.
+# Warnings that the framework's own sources raise and that say nothing about them are silenced for
+# those sources only, in every directory of the build that compiles them; the project's code keeps
+# every warning, so a real one there still stands out.
+#   - GCC 12 reports a dangling pointer in juce::ListenerList that is not one: the list keeps a local
+#     iterator's address only while that iterator lives.
+#   - clang asks for prototypes of the functions through which the device layer loads JACK.
 function(talvo_quiet_framework_false_positives)
-    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_VERSION VERSION_LESS 12)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+        file(GLOB sources "${JUCE_MODULES_DIR}/*/*.cpp")
+        set(option -Wno-dangling-pointer)
+    elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        file(GLOB sources "${JUCE_MODULES_DIR}/juce_audio_devices/*.cpp")
+        set(option -Wno-missing-prototypes)
+    else()
         return()
     endif()
-
-    file(GLOB frameworkSources "${JUCE_MODULES_DIR}/*/*.cpp")
 
     set(directories ${CMAKE_CURRENT_SOURCE_DIR})
     set(pending ${CMAKE_CURRENT_SOURCE_DIR})
@@ -18,6 +24,5 @@ function(talvo_quiet_framework_false_positives)
         list(APPEND pending ${subdirectories})
     endwhile()
 
-    set_source_files_properties(${frameworkSources} DIRECTORY ${directories}
-                                PROPERTIES COMPILE_OPTIONS -Wno-dangling-pointer)
+    set_source_files_properties(${sources} DIRECTORY ${directories} PROPERTIES COMPILE_OPTIONS ${option})
 endfunction()
