@@ -1,7 +1,8 @@
 // What a user pays for the open editor: the built plug-in loaded as a host loads it, its editor in
 // a real window on the display, while eight voices play in real time. The figure is the host's
 // message thread (where the plug-in's timer, painting and drawing to the window run) as a share
-// of one core. Needs a display: scripts/window-bench.sh runs it on a virtual one.
+// of one core, beside the same host with the editor closed. Needs a display:
+// scripts/window-bench.sh runs it on a virtual one.
 //   TalvoWindowBench [--settle_seconds=6] [--measure_seconds=20] [--bundle=<Talvo.vst3>] [benchmark flags]
 #include "HeldChord.h"
 #include "tests/MessagePump.h"
@@ -116,7 +117,58 @@ void runHostLoopFor (double secondsToRun)
     while (! done)
         juce::dispatchNextMessageOnSystemQueue (false);
 }
+
+// Lets the host run for the settling time, then measures its message thread (and the X server)
+// over the measuring time.
+void measureHost (benchmark::State& state, int xServer)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        runHostLoopFor (options.settleSeconds);
+        state.ResumeTiming();
+
+        const auto cpuStart = messageThreadCpu();
+        const double xStart = processCpuSeconds (xServer);
+        const double wallStart = juce::Time::getMillisecondCounterHiRes();
+
+        runHostLoopFor (options.measureSeconds);
+
+        const auto cpuEnd = messageThreadCpu();
+        const double wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 1.0e-3;
+        const double user = cpuEnd.user - cpuStart.user, system = cpuEnd.system - cpuStart.system;
+
+        state.counters["message_thread_core_%"] = 100.0 * (user + system) / wall;
+        state.counters["user_%"] = 100.0 * user / wall;
+        state.counters["system_%"] = 100.0 * system / wall;
+        if (xServer != 0)
+            state.counters["x_server_core_%"] = 100.0 * (processCpuSeconds (xServer) - xStart) / wall;
+        state.counters["measured_s"] = wall;
+    }
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPreparedPlugin (benchmark::State& state)
+{
+    juce::String error;
+    auto plugin = loadPlugin (error);
+    if (plugin == nullptr)
+        fail (state, error);
+    else
+        plugin->prepareToPlay (heldChord::rate, heldChord::blockSize);
+    return plugin;
+}
 } // namespace
+
+// The same host and sound with the editor closed: what the host pays without it.
+static void hostWithoutEditor (benchmark::State& state)
+{
+    if (auto plugin = loadPreparedPlugin (state))
+    {
+        heldChord::Player player (*plugin);
+        measureHost (state, 0);
+    }
+}
+BENCHMARK (hostWithoutEditor)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 
 static void editorInAWindow (benchmark::State& state)
 {
@@ -124,12 +176,10 @@ static void editorInAWindow (benchmark::State& state)
     if (x.display == nullptr)
         return fail (state, "no display: run under tests/run-with-display.sh");
 
-    juce::String error;
-    auto plugin = loadPlugin (error);
+    auto plugin = loadPreparedPlugin (state);
     if (plugin == nullptr)
-        return fail (state, error);
+        return;
 
-    plugin->prepareToPlay (heldChord::rate, heldChord::blockSize);
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     if (editor == nullptr)
         return fail (state, "the plug-in made no editor");
@@ -142,32 +192,7 @@ static void editorInAWindow (benchmark::State& state)
         if (! pumpHostUntil ([&] { return x.pixelAt ({ 3, 400 }) == sidebar; }, 10000))
             return fail (state, "the plug-in's drawing never reached the window");
 
-        const int xServer = xServerPid();
-
-        for (auto _ : state)
-        {
-            state.PauseTiming();
-            runHostLoopFor (options.settleSeconds);
-            state.ResumeTiming();
-
-            const auto cpuStart = messageThreadCpu();
-            const double xStart = processCpuSeconds (xServer);
-            const double wallStart = juce::Time::getMillisecondCounterHiRes();
-
-            runHostLoopFor (options.measureSeconds);
-
-            const auto cpuEnd = messageThreadCpu();
-            const double wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 1.0e-3;
-            const double user = cpuEnd.user - cpuStart.user, system = cpuEnd.system - cpuStart.system;
-
-            state.counters["message_thread_core_%"] = 100.0 * (user + system) / wall;
-            state.counters["user_%"] = 100.0 * user / wall;
-            state.counters["system_%"] = 100.0 * system / wall;
-            if (xServer != 0)
-                state.counters["x_server_core_%"] = 100.0 * (processCpuSeconds (xServer) - xStart) / wall;
-            state.counters["measured_s"] = wall;
-        }
-
+        measureHost (state, xServerPid());
         window.removeChildComponent (editor.get());
     }
 
