@@ -1,3 +1,5 @@
+#include "HeldChord.h"
+
 #include "editor/TalvoAudioProcessorEditor.h"
 #include "tests/editor/RepaintCounter.h"
 
@@ -9,9 +11,8 @@
 // renderer, and the 33 ms poll with the repaints it asks for, while eight voices play.
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
-constexpr int chord[] { 36, 43, 48, 52, 55, 60, 64, 67 };
+using heldChord::blockSize;
+using heldChord::rate;
 constexpr double pollsPerSecond = 30.0;
 
 double threadCpuSeconds()
@@ -21,42 +22,6 @@ double threadCpuSeconds()
     return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
 }
 
-juce::MidiBuffer chordOn()
-{
-    juce::MidiBuffer midi;
-    for (int note : chord)
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
-    return midi;
-}
-
-// Plays the held chord in real time, one block per block's worth of time.
-class AudioPlayer : public juce::Thread
-{
-public:
-    explicit AudioPlayer (TalvoAudioProcessor& p) : juce::Thread ("bench audio"), processor (p) { startThread(); }
-    ~AudioPlayer() override { stopThread (2000); }
-
-    void run() override
-    {
-        juce::AudioBuffer<float> block (2, blockSize);
-        auto midi = chordOn();
-        auto next = juce::Time::getMillisecondCounterHiRes();
-
-        while (! threadShouldExit())
-        {
-            processor.processBlock (block, midi);
-            midi.clear();
-            next += 1000.0 * blockSize / rate;
-            const auto wait = next - juce::Time::getMillisecondCounterHiRes();
-            if (wait > 0)
-                juce::Thread::sleep ((int) wait);
-        }
-    }
-
-private:
-    TalvoAudioProcessor& processor;
-};
-
 struct PlayingEditor
 {
     PlayingEditor()
@@ -65,7 +30,7 @@ struct PlayingEditor
         processor.prepareToPlay (rate, blockSize);
 
         juce::AudioBuffer<float> block (2, blockSize);
-        auto midi = chordOn();
+        auto midi = heldChord::noteOns();
         for (int i = 0; i < 20; ++i)
         {
             processor.processBlock (block, midi);
@@ -110,7 +75,7 @@ static void editorPollWhilePlaying (benchmark::State& state)
         watched.push_back ({ child, &countRepaints (*child), 0,
                              juce::Image (juce::Image::ARGB, child->getWidth(), child->getHeight(), true, juce::SoftwareImageType()) });
 
-    AudioPlayer player (playing.processor);
+    heldChord::Player player (playing.processor);
     int repaints = 0;
     const double cpuStart = threadCpuSeconds();
 

@@ -13,6 +13,7 @@ constexpr int editorHeight = 661;
 constexpr int pollIntervalMs = 33;
 constexpr float levelStep = 0.001f;
 constexpr float sidebarRight = 290.0f;
+constexpr float dividerTop = 45.0f;
 
 // A level that is no number (a blown-up block) shows as silence rather than full scale.
 float limitLevel (float level)
@@ -37,13 +38,15 @@ juce::URL productPageUrl()
     return juce::URL (juce::String ("https://") + TALVO_PRODUCT_PAGE_HOST + "/machines/instr_talvo.html");
 }
 
-TalvoAudioProcessorEditor::TalvoAudioProcessorEditor (TalvoAudioProcessor& processor)
-    : juce::AudioProcessorEditor (processor),
-      processorRef (processor),
+TalvoAudioProcessorEditor::TalvoAudioProcessorEditor (TalvoAudioProcessor& processorToUse)
+    : juce::AudioProcessorEditor (processorToUse),
+      processorRef (processorToUse),
       aboutButton (juce::String::fromUTF8 ("ABOUT \xe2\x86\x92"), EditorColours::ink.withAlpha ((juce::uint8) 0x80)),
       randomizeButton ("RANDOMIZE", EditorColours::ink)
 {
     setLookAndFeel (&editorLookAndFeel);
+    // The paint covers every pixel, so the window fills nothing behind the editor.
+    setOpaque (true);
 
     addAndMakeVisible (wordmark);
     addAndMakeVisible (sidebarBlurb);
@@ -90,13 +93,21 @@ TalvoAudioProcessorEditor::~TalvoAudioProcessorEditor()
 
 void TalvoAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (EditorColours::paper);
-
+    // The window repaints this behind every read-out that changed, so each pixel is filled once:
+    // the sidebar covers its part fully, and the paper only the rest.
+    const auto area = getLocalBounds().toFloat();
+    g.setColour (EditorColours::paper);
+    g.fillRect (area.withTrimmedLeft (sidebarRight));
     g.setColour (EditorColours::sidebar);
-    g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, sidebarRight, (float) getHeight()));
+    g.fillRect (area.withWidth (sidebarRight));
 
+    // The renderer sizes a line's scan table by the clip: kept to the divider's own strip, it does
+    // not span every changed read-out of the window.
+    const juce::Line<float> divider (sidebarRight, dividerTop, sidebarRight, area.getHeight() + 4.0f);
+    const juce::Graphics::ScopedSaveState savedState (g);
+    g.reduceClipRegion (juce::Rectangle<float> (divider.getStart(), divider.getEnd()).expanded (1.0f).getSmallestIntegerContainer());
     g.setColour (EditorColours::rule);
-    g.drawLine (sidebarRight, 45.0f, sidebarRight, (float) getHeight() + 4.0f, 1.0f);
+    g.drawLine (divider, 1.0f);
 }
 
 void TalvoAudioProcessorEditor::resized()

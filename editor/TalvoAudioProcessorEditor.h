@@ -24,7 +24,7 @@ public:
     static constexpr int numTabs = 5;
     static constexpr const char* tabNames[numTabs] { "Oscillators", "Filter", "Envelope", "Master", "Patches" };
 
-    explicit TalvoAudioProcessorEditor (TalvoAudioProcessor& processor);
+    explicit TalvoAudioProcessorEditor (TalvoAudioProcessor& processorToUse);
     ~TalvoAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;

@@ -50,6 +50,22 @@ const std::array<LinePoint, WaveField::pointsPerLine>& linePoints()
     }();
     return points;
 }
+
+// The steps of half a turn about a line's end, as (cos, sin) of their angles.
+const std::array<juce::Point<float>, 5>& capTurns()
+{
+    static const auto turns = []
+    {
+        std::array<juce::Point<float>, 5> table {};
+        for (size_t step = 0; step < table.size(); ++step)
+        {
+            const float angle = pi * (float) (step + 1) / (float) (table.size() + 1);
+            table[step] = { std::cos (angle), std::sin (angle) };
+        }
+        return table;
+    }();
+    return turns;
+}
 } // namespace
 
 WaveField::WaveField()
@@ -85,7 +101,8 @@ void WaveField::updateFromScope (const float (&left)[scopeSize], const float (&r
     const float next = level * 0.055f + (phase + 0.012f);
     phase = std::isfinite (next) ? std::fmod (next, twoPi) : 0.0f;
 
-    repaint();
+    // Only the lines move; the brackets outside their clip stay as they are.
+    repaint (lineClip);
 }
 
 void WaveField::buildLine (float t)
@@ -114,41 +131,36 @@ void WaveField::buildLine (float t)
 // most of the editor's poll.
 void WaveField::buildOutline (float thickness)
 {
-    constexpr int capSteps = 6;
     const float halfWidth = thickness * 0.5f;
     const size_t last = line.size() - 1;
 
-    const auto normalAt = [this, last] (size_t j)
+    for (size_t j = 0; j <= last; ++j)
     {
         const auto along = line[juce::jmin (j + 1, last)] - line[j == 0 ? 0 : j - 1];
-        const auto length = juce::jmax (along.getDistanceFromOrigin(), 1.0e-6f);
-        return juce::Point<float> (-along.y / length, along.x / length);
-    };
+        const auto length = juce::jmax (std::sqrt (along.x * along.x + along.y * along.y), 1.0e-6f);
+        offsets[j] = juce::Point<float> (-along.y / length, along.x / length) * halfWidth;
+    }
 
     // Half a turn about an end, from one side of the line to the other.
-    const auto addCap = [this, halfWidth] (juce::Point<float> centre, juce::Point<float> from, juce::Point<float> ahead)
+    const auto addCap = [this] (juce::Point<float> centre, juce::Point<float> from)
     {
-        for (int step = 1; step < capSteps; ++step)
-        {
-            const float angle = pi * (float) step / (float) capSteps;
-            stroke.lineTo (centre + (from * std::cos (angle) + ahead * std::sin (angle)) * halfWidth);
-        }
+        const juce::Point<float> ahead { from.y, -from.x };
+        for (const auto& turn : capTurns())
+            stroke.lineTo (centre + from * turn.x + ahead * turn.y);
     };
 
     stroke.clear();
-    stroke.startNewSubPath (line[0] + normalAt (0) * halfWidth);
+    stroke.startNewSubPath (line[0] + offsets[0]);
 
     for (size_t j = 1; j <= last; ++j)
-        stroke.lineTo (line[j] + normalAt (j) * halfWidth);
+        stroke.lineTo (line[j] + offsets[j]);
 
-    const auto endNormal = normalAt (last);
-    addCap (line[last], endNormal, { endNormal.y, -endNormal.x });
+    addCap (line[last], offsets[last]);
 
     for (size_t j = last + 1; j-- > 0;)
-        stroke.lineTo (line[j] - normalAt (j) * halfWidth);
+        stroke.lineTo (line[j] - offsets[j]);
 
-    const auto startNormal = normalAt (0);
-    addCap (line[0], -startNormal, { -startNormal.y, startNormal.x });
+    addCap (line[0], -offsets[0]);
     stroke.closeSubPath();
 }
 

@@ -32,5 +32,6 @@ private:
 
     // Rebuilt thirteen times per frame; kept so their storage is reused at 30 frames a second.
     std::array<juce::Point<float>, pointsPerLine> line;
+    std::array<juce::Point<float>, pointsPerLine> offsets; // along each point's normal, half the width
     juce::Path stroke;
 };

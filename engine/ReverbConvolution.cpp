@@ -519,8 +519,8 @@ private:
 class ReverbConvolution::Channel
 {
 public:
-    Channel (const float* impulse, int length)
-        : headTaps (impulse, impulse + juce::jmin (length, headLength))
+    Channel (const float* impulseSamples, int length)
+        : headTaps (impulseSamples, impulseSamples + juce::jmin (length, headLength))
     {
         const auto layout = layoutTiers (length);
         int longest = headLength, reach = headLength;
@@ -538,7 +538,7 @@ public:
 
         for (const auto& tier : layout)
         {
-            auto partitions = std::make_unique<PartitionTier> (impulse, tier, inputRing.data(), inputSize - 1,
+            auto partitions = std::make_unique<PartitionTier> (impulseSamples, tier, inputRing.data(), inputSize - 1,
                                                                outputRing.data(), (int) outputRing.size() - 1);
 
             if (! partitions->isSilent())

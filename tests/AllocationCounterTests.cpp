@@ -48,6 +48,15 @@ void* operator new (std::size_t size, std::align_val_t alignment) { return alloc
 void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull (size); }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull (size); }
+#ifndef __cpp_sized_deallocation
+// <new> declares the sized forms only with sized deallocation on (clang's default is off); they
+// are replaced all the same.
+void operator delete (void* memory, std::size_t) noexcept;
+void operator delete[] (void* memory, std::size_t) noexcept;
+void operator delete (void* memory, std::size_t, std::align_val_t) noexcept;
+void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept;
+#endif
+
 void operator delete (void* memory) noexcept { std::free (memory); }
 void operator delete[] (void* memory) noexcept { std::free (memory); }
 void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }

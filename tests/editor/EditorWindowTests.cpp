@@ -196,6 +196,31 @@ TEST_F (EditorFixture, PollHandsTheScopeToTheWaveFieldEveryTime)
     EXPECT_GT (editor->waveField.level, 0.0f) << "the copy of the rings reached the display";
 }
 
+// The rings are copied channel by channel: the display's width is the difference between them.
+TEST_F (EditorFixture, PollHandsBothChannelsToTheWaveField)
+{
+    struct Row { float left, right, level, width; const char* name; };
+    // From rest one poll moves the level 0.3 and the width 0.12 of the way to their targets:
+    // 3.5 times the middle's and 5 times the side's root mean square.
+    const Row rows[] {
+        { 0.1f, -0.1f, 0.0f, 0.06f, "opposite channels: all side, no middle" },
+        { 0.0f, 0.2f, 0.105f, 0.06f, "the right channel alone" },
+        { 0.2f, 0.2f, 0.21f, 0.0f, "the same in both: no side" },
+    };
+
+    for (const auto& row : rows)
+    {
+        auto& ring = processor.scopeRing;
+        std::fill (std::begin (ring.leftRing), std::end (ring.leftRing), row.left);
+        std::fill (std::begin (ring.rightRing), std::end (ring.rightRing), row.right);
+        editor->waveField.level = editor->waveField.width = editor->waveField.motion = 0.0f;
+
+        poll();
+        EXPECT_NEAR (editor->waveField.level, row.level, 1.0e-5f) << row.name;
+        EXPECT_NEAR (editor->waveField.width, row.width, 1.0e-5f) << row.name;
+    }
+}
+
 TEST_F (EditorFixture, AboutOpensTheProductPageOnTheConfiguredHost)
 {
     std::vector<juce::String> opened;

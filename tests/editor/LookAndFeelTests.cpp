@@ -277,6 +277,48 @@ TEST (TalvoLookAndFeel, DrawsButtonsFlat)
     }
 }
 
+// A patch button's caption: DM Mono Light at 15 pixels, letters 0.12 of the height apart beyond
+// their widths, the whole centred on the button.
+TEST (TalvoLookAndFeel, ButtonCaptionsAreLetterSpacedLightMonoCentred)
+{
+    struct Row { const char* caption; int width; };
+    const Row rows[] { { "Calm", 120 }, { "Clavi Shrt", 120 }, { "Thin Pha", 108 } };
+
+    TalvoLookAndFeel lookAndFeel;
+    const auto font = makeFont (getDmMonoLight(), 15.0f);
+    constexpr float tracking = 0.12f;
+
+    for (const auto& row : rows)
+    {
+        juce::TextButton button (row.caption);
+        button.setLookAndFeel (&lookAndFeel);
+        button.setBounds (0, 0, row.width, 34);
+
+        RecordedPaint paint (row.width, 34);
+        lookAndFeel.drawButtonText (paint.g, button, false, false);
+
+        ASSERT_FALSE (paint.context.fonts.empty()) << row.caption;
+        const auto& used = paint.context.fonts.back();
+        EXPECT_EQ (used.getTypefaceName(), "DM Mono") << row.caption;
+        EXPECT_EQ (used.getTypefaceStyle(), "Light") << row.caption;
+        EXPECT_FLOAT_EQ (used.getHeight(), 15.0f) << row.caption;
+
+        // A space takes its room but leaves no glyph.
+        const auto text = juce::String (row.caption).toUpperCase();
+        const auto starts = expectedStarts (font, text, ((float) row.width - trackedWidth (font, text, tracking)) * 0.5f, tracking);
+        std::vector<float> glyphStarts;
+        for (int i = 0; i < text.length(); ++i)
+            if (text[i] != ' ')
+                glyphStarts.push_back (starts[(size_t) i]);
+
+        ASSERT_EQ (paint.context.glyphs.size(), glyphStarts.size()) << row.caption;
+        for (size_t i = 0; i < glyphStarts.size(); ++i)
+            EXPECT_NEAR (paint.context.glyphs[i].x, glyphStarts[i], positionTolerance) << row.caption << ", glyph " << i;
+
+        button.setLookAndFeel (nullptr);
+    }
+}
+
 TEST (TalvoLookAndFeel, DrawsASliderAsALineAndACircleOnTheThumb)
 {
     TalvoLookAndFeel lookAndFeel;

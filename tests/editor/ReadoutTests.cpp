@@ -1,3 +1,5 @@
+#include "RecordingContext.h"
+
 #include "editor/ActivityBar.h"
 #include "editor/EditorColours.h"
 #include "editor/OutMeter.h"
@@ -356,6 +358,103 @@ TEST (WaveField, DrawsBracketsAndLinesInsideTheBoxOnly)
         EXPECT_TRUE (sameColour (white, ReadoutColours::waveLine, 3)) << "line " << k << ": " << describe (white);
 
         EXPECT_EQ (image.getPixelAt (14, (int) (rest + 4.0f)).getAlpha(), 0) << "between line " << k << " and the next";
+    }
+}
+
+//==============================================================================
+namespace
+{
+// Point u (0..1) of line k's centre as the display's formula gives it, in double precision.
+juce::Point<double> centreLinePoint (FieldState s, int k, double u)
+{
+    const double t = k / 12.0;
+    const double env = std::pow (std::max (std::sin (3.141592653589793 * u), 0.0), 1.3);
+    const double a = 0.32 * std::sin ((7.0 * s.motion + 15.0) * u + 1.4 * s.phase + 3.5 * t);
+    const double b = std::sin (7.5 * u - s.phase - 2.6 * t);
+    const double c = std::sin (5.0 * u + s.phase + 4.0 * t);
+    const double swing = (a + b) * env * (24.0 * s.level + 5.0) * (0.45 * t + 0.55);
+    return { 201.0 * u + 12.0, swing + ((t - 0.5) * 100.0 + 87.5) + c * s.width * 7.0 * env };
+}
+
+// Where a filled outline crosses the vertical line at x: from its top to its bottom.
+juce::Range<double> crossingAt (const juce::Path& outline, double x)
+{
+    juce::Range<double> crossing;
+    bool found = false;
+
+    for (juce::PathFlatteningIterator segment (outline); segment.next();)
+    {
+        if (segment.x1 == segment.x2 || (segment.x1 - x) * (segment.x2 - x) > 0.0)
+            continue;
+
+        const double y = segment.y1 + (x - segment.x1) * (segment.y2 - segment.y1) / (segment.x2 - segment.x1);
+        crossing = found ? crossing.getUnionWith (y) : juce::Range<double> (y, y);
+        found = true;
+    }
+
+    return crossing;
+}
+} // namespace
+
+// The outer two lines of a few states, read back from the outlines the display fills: each is a
+// band centred on its curve, as thick across the curve as the line is, in white at its alpha.
+TEST (WaveField, LinesFollowLevelWidthMotionAndPhase)
+{
+    struct Line
+    {
+        int k;
+        int alpha;
+    };
+
+    struct Row
+    {
+        const char* name;
+        FieldState state;
+        Line lines[2];
+    };
+
+    // Single precision makes 0.54 + 0.16 a hair above 0.7, so the bottom line at rest is 179.
+    const Row rows[] {
+        { "at rest", { 0.0f, 0.0f, 0.0f, 0.0f }, { { 0, 41 }, { 12, 179 } } },
+        { "loud", { 1.0f, 0.0f, 0.0f, 1.0f }, { { 0, 71 }, { 12, 209 } } },
+        { "wide", { 0.5f, 1.0f, 0.0f, 2.5f }, { { 0, 56 }, { 12, 194 } } },
+        { "busy", { 0.25f, 0.3f, 1.0f, 5.0f }, { { 0, 48 }, { 12, 186 } } },
+    };
+
+    for (const auto& row : rows)
+    {
+        WaveField field;
+        field.setSize (254, 175);
+        setState (field, row.state);
+
+        RecordedPaint paint (254, 175);
+        field.paint (paint.g);
+
+        std::vector<RecordingContext::Shape> lines;
+        for (const auto& shape : paint.context.paths)
+            if (shape.colour.withAlpha (1.0f) == ReadoutColours::waveLine)
+                lines.push_back (shape);
+        ASSERT_EQ (lines.size(), (size_t) WaveField::lineCount) << row.name;
+
+        for (const auto& line : row.lines)
+        {
+            const auto name = std::string (row.name) + ", line " + std::to_string (line.k);
+            const auto& drawn = lines[(size_t) line.k];
+            EXPECT_EQ (drawn.colour.getAlpha(), line.alpha) << name;
+
+            const double thickness = 0.45 * line.k / 12.0 + 0.65;
+            for (int j : { 6, 15, 24, 36, 48, 57, 66 })
+            {
+                const double u = j / 72.0, du = 1.0 / 72.0;
+                const auto centre = centreLinePoint (row.state, line.k, u);
+                const double slope = (centreLinePoint (row.state, line.k, u + du).y - centreLinePoint (row.state, line.k, u - du).y)
+                                   / (2.0 * 201.0 * du);
+
+                const auto crossing = crossingAt (drawn.outline, centre.x);
+                EXPECT_NEAR (crossing.getStart() + crossing.getLength() * 0.5, centre.y, 0.05) << name << " at x " << centre.x;
+                EXPECT_NEAR (crossing.getLength() / std::sqrt (1.0 + slope * slope), thickness, 0.05) << name << " at x " << centre.x;
+            }
+        }
     }
 }
 

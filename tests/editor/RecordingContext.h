@@ -3,12 +3,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Renders into an image like the software renderer and records what was asked of it, in user
-// coordinates: the colours set, the fonts set, each glyph's origin and each filled shape.
+// coordinates: the colours set, the fonts set, each glyph's origin and each filled shape (a path's
+// outline with it).
 class RecordingContext : public juce::LowLevelGraphicsSoftwareRenderer
 {
 public:
     struct Glyph { int glyphNumber; float x, y; juce::Colour colour; };
-    struct Shape { juce::Rectangle<float> bounds; juce::Colour colour; };
+    struct Shape { juce::Rectangle<float> bounds; juce::Colour colour; juce::Path outline = {}; };
 
     explicit RecordingContext (juce::Image& target) : juce::LowLevelGraphicsSoftwareRenderer (target) {}
 
@@ -51,7 +52,9 @@ public:
 
     void fillPath (const juce::Path& path, const juce::AffineTransform& t) override
     {
-        paths.push_back ({ path.getBoundsTransformed (t), currentColour() });
+        auto outline = path;
+        outline.applyTransform (t);
+        paths.push_back ({ path.getBoundsTransformed (t), currentColour(), outline });
         juce::LowLevelGraphicsSoftwareRenderer::fillPath (path, t);
     }
 

@@ -381,8 +381,8 @@ TEST (AboutButtonDrawing, FillsWithItsColourAndCentresThePaperCaption)
                 }
 
         ASSERT_LT (left, right);
-        EXPECT_NEAR ((left + right) * 0.5f, 61.0f, 2.0f);
-        EXPECT_NEAR ((top + bottom) * 0.5f, 13.5f, 2.0f);
+        EXPECT_NEAR ((float) (left + right) * 0.5f, 61.0f, 2.0f);
+        EXPECT_NEAR ((float) (top + bottom) * 0.5f, 13.5f, 2.0f);
     }
 }
 

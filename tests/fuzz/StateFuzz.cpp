@@ -48,6 +48,9 @@ void checkParameters (TalvoAudioProcessor& processor)
 }
 } // namespace
 
+// The fuzzing engine's entry point, which no header declares.
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     static Host host;

@@ -1,9 +1,6 @@
 #include "HostedTalvo.h"
 #include "AudioThread.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
+#include "HostWindow.h"
 
 // The plug-in's own window as a host shows it: opened and closed again and again on a virtual
 // display while the audio thread plays. Run through tests/run-with-display.sh.
@@ -11,85 +8,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-
-int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
-
-struct XDisplay
-{
-    XDisplay() : display (XOpenDisplay (nullptr))
-    {
-        // Without a window manager the framework's window properties raise harmless errors.
-        XSetErrorHandler (ignoreXErrors);
-    }
-
-    ~XDisplay()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    int countWindows() { return countBelow (DefaultRootWindow (display)); }
-
-    juce::Colour pixelAt (juce::Point<int> screenPosition)
-    {
-        XSync (display, False);
-        auto* image = XGetImage (display, DefaultRootWindow (display), screenPosition.x, screenPosition.y, 1, 1, AllPlanes, ZPixmap);
-        if (image == nullptr)
-            return {};
-
-        const auto pixel = (juce::uint32) XGetPixel (image, 0, 0);
-        XDestroyImage (image);
-        return juce::Colour (0xff000000u | (pixel & 0xffffffu));
-    }
-
-    Display* display;
-
-private:
-    int countBelow (Window window)
-    {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int numChildren = 0;
-        if (XQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
-            return 0;
-
-        int count = (int) numChildren;
-        for (unsigned int i = 0; i < numChildren; ++i)
-            count += countBelow (children[i]);
-
-        XFree (children);
-        return count;
-    }
-};
-
-// Delivers messages until the condition holds, for at most the given time.
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 50)
-    {
-        if (condition())
-            return true;
-        pumpMessages (50);
-    }
-    return condition();
-}
-
-// A host's plug-in window: a desktop window at the screen's top-left holding the plug-in's view.
-struct HostWindow : public juce::Component
-{
-    explicit HostWindow (juce::AudioProcessorEditor& editor)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        setBounds (0, 0, editor.getWidth(), editor.getHeight());
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostWindow() override { removeFromDesktop(); }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::magenta); }
-};
 } // namespace
 
 struct HostedEditorTest : public HostedTalvoTest
@@ -137,7 +55,7 @@ TEST_F (HostedEditorTest, OpensAndClosesWhileAudioPlays)
 
             // The plug-in's own drawing, seen on the screen inside the host's window.
             const juce::Colour sidebar (0xff867d95), paper (0xfff2f0ec);
-            EXPECT_TRUE (pumpUntil ([&] { return x.pixelAt ({ 3, 400 }) == sidebar; }, 10000)) << "sidebar, round " << round;
+            EXPECT_TRUE (pumpHostUntil ([&] { return x.pixelAt ({ 3, 400 }) == sidebar; }, 10000)) << "sidebar, round " << round;
             EXPECT_EQ (x.pixelAt ({ 1130, 655 }), paper) << "paper, round " << round;
             pumpMessages (200);
 
