@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WaveLineRaster.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -28,10 +30,7 @@ public:
 
 private:
     void buildLine (float t);
-    void buildOutline (float thickness);
 
-    // Rebuilt thirteen times per frame; kept so their storage is reused at 30 frames a second.
-    std::array<juce::Point<float>, pointsPerLine> line;
-    std::array<juce::Point<float>, pointsPerLine> offsets; // along each point's normal, half the width
-    juce::Path stroke;
+    std::array<float, pointsPerLine> heights; // of one line's points, rebuilt for each line
+    WaveLineRaster lines;
 };
