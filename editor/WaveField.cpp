@@ -61,7 +61,22 @@ std::vector<float> lineAcross()
 }
 } // namespace
 
-WaveField::WaveField() : lines (lineClip, lineAcross()) {}
+WaveField::WaveField() : lines (lineClip, lineAcross())
+{
+    lineArea.setBounds (lineClip);
+    addAndMakeVisible (lineArea);
+}
+
+WaveField::LineArea::LineArea (WaveField& fieldToDraw) : field (fieldToDraw)
+{
+    setOpaque (true);
+    setInterceptsMouseClicks (false, false);
+}
+
+void WaveField::LineArea::paint (juce::Graphics& g)
+{
+    field.paintLines (g);
+}
 
 void WaveField::updateFromScope (const float (&left)[scopeSize], const float (&right)[scopeSize])
 {
@@ -91,8 +106,8 @@ void WaveField::updateFromScope (const float (&left)[scopeSize], const float (&r
     const float next = level * 0.055f + (phase + 0.012f);
     phase = std::isfinite (next) ? std::fmod (next, twoPi) : 0.0f;
 
-    // Only the lines move; the brackets outside their clip stay as they are.
-    repaint (lineClip);
+    // Only the lines move; the brackets outside their area stay as they are.
+    lineArea.repaint();
 }
 
 void WaveField::buildLine (float t)
@@ -115,19 +130,17 @@ void WaveField::buildLine (float t)
 
 void WaveField::paint (juce::Graphics& g)
 {
-    // A frame repaints only the lines' area, which the brackets lie outside.
-    if (! lineClip.contains (g.getClipBounds()))
-    {
-        g.setColour (ReadoutColours::waveBracket);
-        for (const auto& bracket : bracketLines)
-            g.drawLine (bracket.x1, bracket.y1, bracket.x2, bracket.y2, 1.0f);
-    }
+    g.setColour (ReadoutColours::waveBracket);
+    for (const auto& bracket : bracketLines)
+        g.drawLine (bracket.x1, bracket.y1, bracket.x2, bracket.y2, 1.0f);
+}
 
-    const juce::Graphics::ScopedSaveState savedState (g);
-    g.reduceClipRegion (lineClip);
-
-    // The lines are laid over the sidebar in one image of the clip, drawn once: the framework's
-    // path filling, line by line, took most of the editor's time in a window.
+// In this component's coordinates, clipped to the lines' area. The lines are laid over the
+// sidebar in one image of that area, drawn once: the framework's path filling, line by line, took
+// most of the editor's time in a window.
+void WaveField::paintLines (juce::Graphics& g)
+{
+    g.setOrigin (-lineClip.getPosition());
     lines.begin (g.getInternalContext().getPhysicalPixelScaleFactor(), ReadoutColours::waveBackground);
 
     // Top line first: the lower, brighter lines are drawn over it.

@@ -29,8 +29,22 @@ public:
     float phase = 0.0f; // radians, 0 <= phase < 2 pi
 
 private:
+    // The lines' area. It covers every pixel of itself, so the window paints nothing behind it on
+    // each frame: neither the editor's sidebar nor this component's brackets.
+    class LineArea : public juce::Component
+    {
+    public:
+        explicit LineArea (WaveField& fieldToDraw);
+        void paint (juce::Graphics& g) override;
+
+    private:
+        WaveField& field;
+    };
+
     void buildLine (float t);
+    void paintLines (juce::Graphics& g);
 
     std::array<float, pointsPerLine> heights; // of one line's points, rebuilt for each line
     WaveLineRaster lines;
+    LineArea lineArea { *this };
 };

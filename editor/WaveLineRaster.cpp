@@ -1,5 +1,7 @@
 #include "WaveLineRaster.h"
 
+#include "engine/VectorTargets.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -8,25 +10,48 @@ namespace
 // A cap's columns are summed in strips no wider than this, each as wide as the disc at its middle.
 constexpr float capStrip = 0.25f;
 
-// The integral of min (max (v, 0), 1) from 0 to v.
+// The integral of min (max (v, 0), 1) from 0 to v, without branches.
 float clampedIntegral (float v)
 {
-    return v <= 0.0f ? 0.0f : (v < 1.0f ? 0.5f * v * v : v - 0.5f);
+    const float c = juce::jlimit (0.0f, 1.0f, v);
+    return 0.5f * c * c + juce::jmax (v - 1.0f, 0.0f);
 }
 
-// The mean of min (max (v, 0), 1) as v runs evenly from a to b: the share of a row of height 1,
-// starting at 0, that lies above an edge running from a to b across a column.
-float meanClamped (float a, float b)
+// The share of row r that a band covers between two edges, both straight across the column: an
+// edge running from height a to b covers the mean of min (max (edge - r, 0), 1) of the row above
+// it, (G (b - r) - G (a - r)) / (b - a) with G the integral of that clamp. Both edges rise by the
+// same, from low to high, reach below and above the centre.
+float bandCover (float low, float high, float reach, float perRise, float r)
 {
-    if (a > b)
-        std::swap (a, b);
-    if (b <= 0.0f)
-        return 0.0f;
-    if (a >= 1.0f)
-        return 1.0f;
-    if (b - a < 1.0e-4f)
-        return juce::jlimit (0.0f, 1.0f, 0.5f * (a + b));
-    return (clampedIntegral (b) - clampedIntegral (a)) / (b - a);
+    return perRise * (clampedIntegral (high + reach - r) - clampedIntegral (low + reach - r)
+                      - clampedIntegral (high - reach - r) + clampedIntegral (low - reach - r));
+}
+
+// In 256ths of a pixel, as the framework's edge tables count coverage, where 255 and up is all of
+// it: then a weight of 256 blends as the unweighted colour does.
+int levelOf (float cover)
+{
+    const int level = juce::jlimit (0, 256, (int) (cover * 256.0f + 0.5f));
+    return level >= 255 ? 256 : level;
+}
+
+// The colour weighted by a level and laid over the pixel, as the framework's fill does with an
+// anti-aliased edge; a level of 0 leaves the pixel as it is.
+void blendPixel (juce::uint8* pixel, int level, juce::PixelARGB source)
+{
+    reinterpret_cast<juce::PixelRGB*> (pixel)->blend (source, (juce::uint32) level);
+}
+
+// The segment whose span across holds x, the last one for x at or past its end, and how far
+// along it x lies, 0 to 1. At a point between two segments either gives the same height.
+std::pair<int, float> placeAlong (const std::vector<float>& across, float x)
+{
+    int segment = 0;
+    while (segment + 2 < (int) across.size() && across[(size_t) segment + 1] <= x)
+        ++segment;
+
+    const float from = across[(size_t) segment], to = across[(size_t) segment + 1];
+    return { segment, (x - from) / (to - from) };
 }
 } // namespace
 
@@ -35,8 +60,6 @@ WaveLineRaster::WaveLineRaster (juce::Rectangle<int> areaToUse, std::vector<floa
 {
     deviceAcross.resize (across.size());
     deviceHeights.resize (across.size());
-    slopes.resize (across.size());
-    reaches.resize (across.size());
 }
 
 void WaveLineRaster::layOut (float newScale)
@@ -45,21 +68,29 @@ void WaveLineRaster::layOut (float newScale)
     const int width = (int) std::ceil ((float) area.getWidth() * scale - 1.0e-3f);
     const int height = (int) std::ceil ((float) area.getHeight() * scale - 1.0e-3f);
     image = juce::Image (juce::Image::RGB, juce::jmax (1, width), juce::jmax (1, height), false, juce::SoftwareImageType());
-    coverage.assign ((size_t) image.getHeight(), 0.0f);
+    imageHeight = image.getHeight();
+    coverage.assign ((size_t) imageHeight, 0.0f);
 
     for (size_t j = 0; j < across.size(); ++j)
         deviceAcross[j] = (across[j] - (float) area.getX()) * scale;
 
-    spans.clear();
-    for (size_t j = 0; j + 1 < across.size(); ++j)
-    {
-        const float from = deviceAcross[j], to = deviceAcross[j + 1];
-        const int first = juce::jmax (0, (int) std::floor (from));
-        const int last = juce::jmin (image.getWidth() - 1, (int) std::ceil (to) - 1);
+    const float start = deviceAcross.front(), end = deviceAcross.back();
+    firstPartColumn = juce::jmax (0, (int) std::floor (start));
+    const int lastPartColumn = juce::jmin (image.getWidth() - 1, (int) std::ceil (end) - 1);
 
-        for (int column = first; column <= last; ++column)
-            spans.push_back ({ column, (int) j, juce::jmax (from, (float) column), juce::jmin (to, (float) column + 1.0f) });
+    parts.clear();
+    widths.clear();
+    for (int column = firstPartColumn; column <= lastPartColumn; ++column)
+    {
+        const float from = juce::jmax (start, (float) column), to = juce::jmin (end, (float) column + 1.0f);
+        const auto [fromSegment, fromShare] = placeAlong (deviceAcross, from);
+        const auto [toSegment, toShare] = placeAlong (deviceAcross, to);
+        parts.push_back ({ fromSegment, toSegment, fromShare, toShare });
+        widths.push_back (to - from);
     }
+
+    for (auto* quantity : { &centreFroms, &centreTos, &lows, &highs, &reaches, &perRises })
+        quantity->resize (parts.size());
 }
 
 void WaveLineRaster::begin (float newScale, juce::Colour background)
@@ -92,52 +123,109 @@ void WaveLineRaster::addLine (const float* heights, float thickness, juce::Colou
         deviceHeights[j] = y > -outside ? juce::jmin (y, 2.0f * outside) : -outside;
     }
 
-    // A band of perpendicular width w reaches w / 2 sqrt (1 + slope^2) above and below its centre.
-    for (size_t j = 0; j < last; ++j)
-    {
-        slopes[j] = (deviceHeights[j + 1] - deviceHeights[j]) / (deviceAcross[j + 1] - deviceAcross[j]);
-        reaches[j] = radius * std::sqrt (1.0f + slopes[j] * slopes[j]);
-    }
+    measureBands (radius);
 
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
     const auto source = colour.getPixelARGB();
-    const int firstColumn = juce::jmax (0, (int) std::floor (deviceAcross[0] - radius));
-    const int lastColumn = juce::jmin (image.getWidth() - 1, (int) std::floor (deviceAcross[last] + radius));
+    const float start = deviceAcross[0], end = deviceAcross[last];
+    const int firstColumn = juce::jmax (0, (int) std::floor (start - radius));
+    const int lastColumn = juce::jmin (image.getWidth() - 1, (int) std::floor (end + radius));
 
-    auto span = spans.begin();
     for (int column = firstColumn; column <= lastColumn; ++column)
     {
+        const auto part = (size_t) (column - firstPartColumn);
+        const bool hasBand = column >= firstPartColumn && part < parts.size();
+        const bool beforeStart = (float) column <= start;
+
+        if (hasBand && ! beforeStart && part + columnBlock <= parts.size() && (float) (column + columnBlock) <= end)
+        {
+            drawBands (pixels, column, source);
+            column += columnBlock - 1;
+            continue;
+        }
+
+        // The columns of the ends, and the few left over before them, add up what covers them.
         RowRange rows;
+        if (hasBand)
+            addBand (part, rows);
+        if (beforeStart)
+            addCap (column, start, deviceHeights[0], radius, true, rows);
+        if ((float) column + 1.0f > end)
+            addCap (column, end, deviceHeights[last], radius, false, rows);
 
-        while (span != spans.end() && span->column < column)
-            ++span;
-        for (; span != spans.end() && span->column == column; ++span)
-            addSpan (*span, rows);
-
-        addCap (column, deviceAcross[0], deviceHeights[0], radius, true, rows);
-        addCap (column, deviceAcross[last], deviceHeights[last], radius, false, rows);
         blendColumn (pixels, column, rows, source);
     }
 }
 
-// Each row takes the area between the band's lower and upper edge, both straight across the span.
-void WaveLineRaster::addSpan (const Span& span, RowRange& rows)
+// A band of perpendicular width w reaches w / 2 sqrt (1 + slope^2) above and below its centre.
+// Worked out for every column before any is drawn, one quantity to an array, so that neighbouring
+// columns go as one vector and one column's divisions need not wait for the one before.
+TALVO_VECTOR_CLONES
+void WaveLineRaster::measureBands (float radius)
 {
-    const auto j = (size_t) span.segment;
-    const float centreFrom = deviceHeights[j] + slopes[j] * (span.from - deviceAcross[j]);
-    const float centreTo = deviceHeights[j] + slopes[j] * (span.to - deviceAcross[j]);
-    const float reach = reaches[j], width = span.to - span.from;
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        const auto& part = parts[i];
+        const auto from = (size_t) part.fromSegment, to = (size_t) part.toSegment;
+        centreFroms[i] = deviceHeights[from] + part.fromShare * (deviceHeights[from + 1] - deviceHeights[from]);
+        centreTos[i] = deviceHeights[to] + part.toShare * (deviceHeights[to + 1] - deviceHeights[to]);
+    }
 
-    const float topFrom = centreFrom - reach, topTo = centreTo - reach;
-    const float bottomFrom = centreFrom + reach, bottomTo = centreTo + reach;
-    const int firstRow = juce::jmax (0, (int) std::floor (juce::jmin (topFrom, topTo)));
-    const int lastRow = juce::jmin ((int) coverage.size() - 1, (int) std::floor (juce::jmax (bottomFrom, bottomTo)));
+    // An edge that is all but level is tilted by a hair, so that its rise can be divided by.
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        lows[i] = juce::jmin (centreFroms[i], centreTos[i]);
+        highs[i] = juce::jmax (centreFroms[i], centreTos[i], lows[i] + 1.0e-3f);
+        perRises[i] = widths[i] / (highs[i] - lows[i]);
+    }
+
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        const float slope = (centreTos[i] - centreFroms[i]) / widths[i];
+        reaches[i] = radius * std::sqrt (1.0f + slope * slope);
+    }
+}
+
+// Four neighbouring columns that hold nothing but the band, as one vector, row by row down from
+// each column's first, blended straight into the pixels.
+TALVO_VECTOR_CLONES
+void WaveLineRaster::drawBands (juce::Image::BitmapData& pixels, int column, juce::PixelARGB source)
+{
+    const auto part = (size_t) (column - firstPartColumn);
+    const float* low = lows.data() + part;
+    const float* high = highs.data() + part;
+    const float* reach = reaches.data() + part;
+    const float* perRise = perRises.data() + part;
+
+    int first[columnBlock], last[columnBlock];
+    int rowsDown = 0;
+    for (int i = 0; i < columnBlock; ++i)
+    {
+        first[i] = juce::jmax (0, (int) std::floor (low[i] - reach[i]));
+        last[i] = juce::jmin (imageHeight - 1, (int) std::floor (high[i] + reach[i]));
+        rowsDown = juce::jmax (rowsDown, last[i] - first[i]);
+    }
+
+    for (int k = 0; k <= rowsDown; ++k)
+    {
+        int levels[columnBlock];
+        for (int i = 0; i < columnBlock; ++i)
+            levels[i] = levelOf (bandCover (low[i], high[i], reach[i], perRise[i], (float) (first[i] + k)));
+
+        for (int i = 0; i < columnBlock; ++i)
+            if (first[i] + k <= last[i])
+                blendPixel (pixels.getPixelPointer (column + i, first[i] + k), levels[i], source);
+    }
+}
+
+void WaveLineRaster::addBand (size_t part, RowRange& rows)
+{
+    const float low = lows[part], high = highs[part], reach = reaches[part], perRise = perRises[part];
+    const int firstRow = juce::jmax (0, (int) std::floor (low - reach));
+    const int lastRow = juce::jmin (imageHeight - 1, (int) std::floor (high + reach));
 
     for (int row = firstRow; row <= lastRow; ++row)
-    {
-        const auto r = (float) row;
-        coverage[(size_t) row] += width * (meanClamped (bottomFrom - r, bottomTo - r) - meanClamped (topFrom - r, topTo - r));
-    }
+        coverage[(size_t) row] += bandCover (low, high, reach, perRise, (float) row);
 
     rows.top = juce::jmin (rows.top, firstRow);
     rows.bottom = juce::jmax (rows.bottom, lastRow);
@@ -165,7 +253,7 @@ void WaveLineRaster::addCap (int column, float endX, float endY, float radius, b
 void WaveLineRaster::addCoverage (float top, float bottom, float width, RowRange& rows)
 {
     const int firstRow = juce::jmax (0, (int) std::floor (top));
-    const int lastRow = juce::jmin ((int) coverage.size() - 1, (int) std::floor (bottom));
+    const int lastRow = juce::jmin (imageHeight - 1, (int) std::floor (bottom));
 
     for (int row = firstRow; row <= lastRow; ++row)
     {
@@ -177,21 +265,13 @@ void WaveLineRaster::addCoverage (float top, float bottom, float width, RowRange
     rows.bottom = juce::jmax (rows.bottom, lastRow);
 }
 
-// The colour scaled by the coverage and laid over the pixel, as the framework's fill does with an
-// anti-aliased edge; the column's coverage is left at zero for the next.
+// The column's coverage is left at zero for the next.
 void WaveLineRaster::blendColumn (juce::Image::BitmapData& pixels, int column, RowRange rows, juce::PixelARGB source)
 {
     for (int row = rows.top; row <= rows.bottom; ++row)
     {
-        auto& cover = coverage[(size_t) row];
-        const int level = (int) (cover * 256.0f + 0.5f); // in 256ths, as the framework's edge tables count
-        cover = 0.0f;
-
-        auto* pixel = reinterpret_cast<juce::PixelRGB*> (pixels.getPixelPointer (column, row));
-        if (level >= 255)
-            pixel->blend (source);
-        else if (level > 0)
-            pixel->blend (source, (juce::uint32) level);
+        blendPixel (pixels.getPixelPointer (column, row), levelOf (coverage[(size_t) row]), source);
+        coverage[(size_t) row] = 0.0f;
     }
 }
 

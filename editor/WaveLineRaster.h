@@ -28,13 +28,13 @@ public:
     void drawTo (juce::Graphics& g) const;
 
 private:
-    // The part of one segment that lies in one pixel column, in device pixels from the image's
-    // left edge.
-    struct Span
+    // Where the lines' bands lie in one pixel column, from where the column (or the lines) begin
+    // to where they end: each a point a share of the way along its segment. Within a column a
+    // line is taken as straight; it bends far more gently than that.
+    struct ColumnPart
     {
-        int column;
-        int segment;
-        float from, to;
+        int fromSegment, toSegment;
+        float fromShare, toShare;
     };
 
     struct RowRange
@@ -42,8 +42,14 @@ private:
         int top = std::numeric_limits<int>::max(), bottom = -1; // inclusive
     };
 
+    // Neighbouring columns are worked out this many at a time, without branches, so that the
+    // compiler can take them as one vector.
+    static constexpr int columnBlock = 4;
+
     void layOut (float newScale);
-    void addSpan (const Span& span, RowRange& rows);
+    void measureBands (float radius);
+    void drawBands (juce::Image::BitmapData& pixels, int column, juce::PixelARGB source);
+    void addBand (size_t part, RowRange& rows);
     void addCap (int column, float endX, float endY, float radius, bool beforeEnd, RowRange& rows);
     void addCoverage (float top, float bottom, float width, RowRange& rows);
     void blendColumn (juce::Image::BitmapData& pixels, int column, RowRange rows, juce::PixelARGB source);
@@ -51,12 +57,19 @@ private:
     const juce::Rectangle<int> area;
     const std::vector<float> across;
 
+    // Laid out for the device's pixels per unit.
     float scale = 0.0f;
     juce::Image image;
+    int imageHeight = 0;
     std::vector<float> deviceAcross;
-    std::vector<Span> spans; // in column order
+    int firstPartColumn = 0;
+    std::vector<ColumnPart> parts; // of the columns from firstPartColumn on
+    std::vector<float> widths;     // of each part, across
 
-    // Rebuilt for every line; kept so their storage is reused.
-    std::vector<float> deviceHeights, slopes, reaches;
+    // One line's, rebuilt for each; kept so that their storage is reused. By part: the centre's
+    // height at the part's two sides, its lower and upper one, how far the edges reach either
+    // side of it, and the part's width over its rise.
+    std::vector<float> deviceHeights;
+    std::vector<float> centreFroms, centreTos, lows, highs, reaches, perRises;
     std::vector<float> coverage; // one column's, by row; all zero between columns
 };

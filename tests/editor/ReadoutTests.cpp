@@ -431,6 +431,44 @@ TEST (WaveField, StillDrawsLinesAfterABadBlock)
     EXPECT_GT (lit, 1500) << "the thirteen lines cover far more than this";
 }
 
+// The lines' area is painted with nothing behind it in a window, so it must cover every pixel of
+// itself at any scale, or what was there before shows through.
+TEST (WaveField, LinesAreaCoversEveryPixelOfItself)
+{
+    WaveField field;
+    setState (field, { 0.6f, 0.3f, 0.5f, 2.0f });
+    field.setSize (254, 175);
+
+    ASSERT_EQ (field.getNumChildComponents(), 1);
+    auto& area = *field.getChildComponent (0);
+    ASSERT_TRUE (area.isOpaque());
+    EXPECT_EQ (area.getBounds(), juce::Rectangle<int> (10, 10, 205, 155));
+
+    // Drawn over two different colours, a pixel that it covers comes out the same.
+    const auto drawOver = [&area] (juce::Colour underneath, float scale)
+    {
+        juce::Image image (juce::Image::ARGB, (int) std::ceil (205.0f * scale), (int) std::ceil (155.0f * scale), true);
+        juce::Graphics g (image);
+        g.fillAll (underneath);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        area.paintEntireComponent (g, true);
+        return image;
+    };
+
+    for (float scale : { 1.0f, 2.0f, 1.5f, 1.25f })
+    {
+        const auto overMagenta = drawOver (juce::Colours::magenta, scale), overGreen = drawOver (juce::Colours::lime, scale);
+
+        // Only the pixels wholly inside the area at this scale.
+        int uncovered = 0;
+        for (int y = 0; y < (int) (155.0f * scale); ++y)
+            for (int x = 0; x < (int) (205.0f * scale); ++x)
+                uncovered += overMagenta.getPixelAt (x, y) != overGreen.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (uncovered, 0) << "scale " << scale;
+    }
+}
+
 TEST (WaveField, DrawsBracketsAndLinesInsideTheBoxOnly)
 {
     constexpr int scale = 4;
