@@ -752,6 +752,65 @@ TEST (OutMeter, NarrowerThanItsGapsDrawsNothing)
 //==============================================================================
 namespace
 {
+// Every pixel that differs between the renderings at two levels lies inside the area the meter
+// names for the change, and that area is empty exactly when no pixel differs.
+template <typename Meter>
+void expectChangedAreaCoversEveryChange (int width, int height, float fromLevel, float toLevel)
+{
+    Meter meter;
+    meter.setSize (width, height);
+    const auto area = meter.areaChangedBetween (fromLevel, toLevel);
+    const auto name = "width " + std::to_string (width) + " from " + std::to_string (fromLevel) + " to " + std::to_string (toLevel);
+
+    meter.level = fromLevel;
+    const auto before = render (meter, width, height);
+    meter.level = toLevel;
+    const auto after = render (meter, width, height);
+
+    int changedPixels = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+            {
+                ++changedPixels;
+                EXPECT_TRUE (area.contains (x, y)) << name << ": " << x << "," << y << " changed outside " << area.toString();
+            }
+
+    EXPECT_EQ (area.isEmpty(), changedPixels == 0) << name << ": " << area.toString();
+    EXPECT_TRUE (meter.getLocalBounds().contains (area)) << name << ": " << area.toString();
+}
+
+struct LevelChange
+{
+    int width;
+    float from, to;
+};
+} // namespace
+
+TEST (ActivityBar, NamesTheCellsAChangeOfLevelLightsOrPutsOut)
+{
+    // 66 columns at 542: 0.2 lights 40, 0.2012 still 40, 0.25 lights 46; at 20, two columns.
+    const LevelChange rows[] { { 542, 0.2f, 0.2012f }, { 542, 0.2f, 0.25f }, { 542, 0.25f, 0.2f },
+                               { 542, 0.0f, 1.0f },    { 542, 1.0f, 0.0f },  { 542, 0.5f, 1.0f },
+                               { 542, 0.0f, 0.0002f }, { 20, 0.05f, 1.0f },  { 5, 0.1f, 0.2f } };
+
+    for (const auto& row : rows)
+        expectChangedAreaCoversEveryChange<ActivityBar> (row.width, 24, row.from, row.to);
+}
+
+TEST (OutMeter, NamesTheBarsAChangeOfLevelLightsOrPutsOut)
+{
+    // 0.2 and 0.25 both light three bars.
+    const LevelChange rows[] { { 62, 0.2f, 0.25f }, { 62, 0.2f, 0.38f }, { 62, 0.39f, 0.0f },
+                               { 62, 0.0f, 0.0105f }, { 62, 1.0f, 0.5f }, { 10, 0.0f, 1.0f } };
+
+    for (const auto& row : rows)
+        expectChangedAreaCoversEveryChange<OutMeter> (row.width, 14, row.from, row.to);
+}
+
+//==============================================================================
+namespace
+{
 struct InkExtent
 {
     juce::Rectangle<int> box;
