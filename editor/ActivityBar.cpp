@@ -26,6 +26,16 @@ juce::Colour litColourAt (float position)
 
     return litBands[std::size (litBands) - 1].colour;
 }
+
+int columnsIn (int width)
+{
+    return juce::jmax (1, (int) ((float) (width + 3) / cellPitch));
+}
+
+int litColumnsOf (float level, int columns)
+{
+    return juce::roundToInt (ActivityBar::litFraction (level) * (float) columns);
+}
 } // namespace
 
 float ActivityBar::litFraction (float level)
@@ -37,8 +47,8 @@ float ActivityBar::litFraction (float level)
 
 void ActivityBar::paint (juce::Graphics& g)
 {
-    const int columns = juce::jmax (1, (int) ((float) (getWidth() + 3) / cellPitch));
-    const int lit = juce::roundToInt (litFraction (level) * (float) columns);
+    const int columns = columnsIn (getWidth());
+    const int lit = litColumnsOf (level, columns);
 
     for (int i = 0; i < columns; ++i)
     {
@@ -48,4 +58,18 @@ void ActivityBar::paint (juce::Graphics& g)
         for (int r = 0; r < rows; ++r)
             g.fillRect (juce::Rectangle<float> ((float) i * cellPitch, (float) r * cellPitch, cellSize, cellSize));
     }
+}
+
+juce::Rectangle<int> ActivityBar::areaChangedBetween (float fromLevel, float toLevel) const
+{
+    const int columns = columnsIn (getWidth());
+    const int from = litColumnsOf (fromLevel, columns), to = litColumnsOf (toLevel, columns);
+    const int first = juce::jmin (from, to), end = juce::jmax (from, to);
+    if (first == end)
+        return {};
+
+    // A cell's anti-aliased edges fall in the pixels either side of its bounds.
+    const auto left = (int) std::floor ((float) first * cellPitch);
+    const auto right = (int) std::ceil ((float) (end - 1) * cellPitch + cellSize);
+    return juce::Rectangle<int> (left, 0, right - left, getHeight()).getIntersection (getLocalBounds());
 }

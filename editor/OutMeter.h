@@ -10,5 +10,9 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    // The bars lit at one level and not the other, or the other way round; empty when the two
+    // light the same bars.
+    juce::Rectangle<int> areaChangedBetween (float fromLevel, float toLevel) const;
+
     float level = 0.0f; // written by the editor, already limited to 0..1
 };

@@ -11,5 +11,6 @@ inline const juce::Colour cellHigh { 0xffb5432f }; // the loudest fifth
 inline const juce::Colour cellUnlit { EditorColours::rule.withAlpha ((juce::uint8) 0x66) };
 inline const juce::Colour waveBracket { 0xff000000 };
 inline const juce::Colour waveLine { 0xffffffff };
+inline const juce::Colour waveBackground { EditorColours::sidebar }; // what the editor paints behind the display
 inline const juce::Colour readoutLabel { EditorColours::mutedText };
 } // namespace ReadoutColours

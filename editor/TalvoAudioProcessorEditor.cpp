@@ -21,15 +21,18 @@ float limitLevel (float level)
     return level > 0.0f ? juce::jmin (1.0f, level) : 0.0f;
 }
 
-// Stores and repaints only a change the meters can show.
+// Stores a level that moved by more than a step, and repaints only the cells it lights or puts
+// out: the window refills every repainted pixel, and most steps change no cell.
 template <typename Meter>
 void updateLevel (Meter& meter, float level)
 {
     if (std::abs (level - meter.level) <= levelStep)
         return;
 
+    const auto changed = meter.areaChangedBetween (meter.level, level);
     meter.level = level;
-    meter.repaint();
+    if (! changed.isEmpty())
+        meter.repaint (changed);
 }
 } // namespace
 

@@ -51,26 +51,31 @@ const std::array<LinePoint, WaveField::pointsPerLine>& linePoints()
     return points;
 }
 
-// The steps of half a turn about a line's end, as (cos, sin) of their angles.
-const std::array<juce::Point<float>, 5>& capTurns()
+// Where every line's points lie across: the same for every line and frame.
+std::vector<float> lineAcross()
 {
-    static const auto turns = []
-    {
-        std::array<juce::Point<float>, 5> table {};
-        for (size_t step = 0; step < table.size(); ++step)
-        {
-            const float angle = pi * (float) (step + 1) / (float) (table.size() + 1);
-            table[step] = { std::cos (angle), std::sin (angle) };
-        }
-        return table;
-    }();
-    return turns;
+    std::vector<float> across;
+    for (const auto& point : linePoints())
+        across.push_back (201.0f * point.u + 12.0f);
+    return across;
 }
 } // namespace
 
-WaveField::WaveField()
+WaveField::WaveField() : lines (lineClip, lineAcross())
 {
-    stroke.preallocateSpace (3 * (2 * pointsPerLine + 12));
+    lineArea.setBounds (lineClip);
+    addAndMakeVisible (lineArea);
+}
+
+WaveField::LineArea::LineArea (WaveField& fieldToDraw) : field (fieldToDraw)
+{
+    setOpaque (true);
+    setInterceptsMouseClicks (false, false);
+}
+
+void WaveField::LineArea::paint (juce::Graphics& g)
+{
+    field.paintLines (g);
 }
 
 void WaveField::updateFromScope (const float (&left)[scopeSize], const float (&right)[scopeSize])
@@ -101,8 +106,8 @@ void WaveField::updateFromScope (const float (&left)[scopeSize], const float (&r
     const float next = level * 0.055f + (phase + 0.012f);
     phase = std::isfinite (next) ? std::fmod (next, twoPi) : 0.0f;
 
-    // Only the lines move; the brackets outside their clip stay as they are.
-    repaint (lineClip);
+    // Only the lines move; the brackets outside their area stay as they are.
+    lineArea.repaint();
 }
 
 void WaveField::buildLine (float t)
@@ -119,49 +124,8 @@ void WaveField::buildLine (float t)
         const float a = 0.32f * std::sin ((7.0f * motion + 15.0f) * u + 1.4f * phase + 3.5f * t);
         const float b = std::sin (7.5f * u - phase - 2.6f * t);
         const float c = std::sin (5.0f * u + phase + 4.0f * t);
-        const float x = 201.0f * u + 12.0f;
-        const float y = (a + b) * env * swing * spread + rest + c * width * 7.0f * env;
-        line[j] = { x, y };
+        heights[j] = (a + b) * env * swing * spread + rest + c * width * 7.0f * env;
     }
-}
-
-// The line's stroke with rounded ends, as an outline to fill. The lines bend gently (their
-// radius of curvature stays far above their width), so each point offset along its normal gives
-// the smooth joints of a curved stroke at a fraction of the general stroker's cost, which took
-// most of the editor's poll.
-void WaveField::buildOutline (float thickness)
-{
-    const float halfWidth = thickness * 0.5f;
-    const size_t last = line.size() - 1;
-
-    for (size_t j = 0; j <= last; ++j)
-    {
-        const auto along = line[juce::jmin (j + 1, last)] - line[j == 0 ? 0 : j - 1];
-        const auto length = juce::jmax (std::sqrt (along.x * along.x + along.y * along.y), 1.0e-6f);
-        offsets[j] = juce::Point<float> (-along.y / length, along.x / length) * halfWidth;
-    }
-
-    // Half a turn about an end, from one side of the line to the other.
-    const auto addCap = [this] (juce::Point<float> centre, juce::Point<float> from)
-    {
-        const juce::Point<float> ahead { from.y, -from.x };
-        for (const auto& turn : capTurns())
-            stroke.lineTo (centre + from * turn.x + ahead * turn.y);
-    };
-
-    stroke.clear();
-    stroke.startNewSubPath (line[0] + offsets[0]);
-
-    for (size_t j = 1; j <= last; ++j)
-        stroke.lineTo (line[j] + offsets[j]);
-
-    addCap (line[last], offsets[last]);
-
-    for (size_t j = last + 1; j-- > 0;)
-        stroke.lineTo (line[j] - offsets[j]);
-
-    addCap (line[0], -offsets[0]);
-    stroke.closeSubPath();
 }
 
 void WaveField::paint (juce::Graphics& g)
@@ -169,22 +133,23 @@ void WaveField::paint (juce::Graphics& g)
     g.setColour (ReadoutColours::waveBracket);
     for (const auto& bracket : bracketLines)
         g.drawLine (bracket.x1, bracket.y1, bracket.x2, bracket.y2, 1.0f);
+}
 
-    const juce::Graphics::ScopedSaveState savedState (g);
-    g.reduceClipRegion (lineClip);
+// In this component's coordinates, clipped to the lines' area. The lines are laid over the
+// sidebar in one image of that area, drawn once: the framework's path filling, line by line, took
+// most of the editor's time in a window.
+void WaveField::paintLines (juce::Graphics& g)
+{
+    g.setOrigin (-lineClip.getPosition());
+    lines.begin (g.getInternalContext().getPhysicalPixelScaleFactor(), ReadoutColours::waveBackground);
 
     // Top line first: the lower, brighter lines are drawn over it.
     for (int k = 0; k < lineCount; ++k)
     {
         const float t = (float) k / (float) (lineCount - 1);
         buildLine (t);
-        buildOutline (0.45f * t + 0.65f);
-
-        // The renderer sizes its scan table by the clip, not the shape: clipping each line to its
-        // own bounds keeps that table a few rows deep instead of the whole box.
-        const juce::Graphics::ScopedSaveState lineState (g);
-        g.reduceClipRegion (stroke.getBounds().getSmallestIntegerContainer().expanded (1));
-        g.setColour (ReadoutColours::waveLine.withAlpha (0.54f * t + 0.16f + 0.12f * level));
-        g.fillPath (stroke);
+        lines.addLine (heights.data(), 0.45f * t + 0.65f, ReadoutColours::waveLine.withAlpha (0.54f * t + 0.16f + 0.12f * level));
     }
+
+    lines.drawTo (g);
 }

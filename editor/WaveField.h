@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WaveLineRaster.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -27,11 +29,22 @@ public:
     float phase = 0.0f; // radians, 0 <= phase < 2 pi
 
 private:
-    void buildLine (float t);
-    void buildOutline (float thickness);
+    // The lines' area. It covers every pixel of itself, so the window paints nothing behind it on
+    // each frame: neither the editor's sidebar nor this component's brackets.
+    class LineArea : public juce::Component
+    {
+    public:
+        explicit LineArea (WaveField& fieldToDraw);
+        void paint (juce::Graphics& g) override;
 
-    // Rebuilt thirteen times per frame; kept so their storage is reused at 30 frames a second.
-    std::array<juce::Point<float>, pointsPerLine> line;
-    std::array<juce::Point<float>, pointsPerLine> offsets; // along each point's normal, half the width
-    juce::Path stroke;
+    private:
+        WaveField& field;
+    };
+
+    void buildLine (float t);
+    void paintLines (juce::Graphics& g);
+
+    std::array<float, pointsPerLine> heights; // of one line's points, rebuilt for each line
+    WaveLineRaster lines;
+    LineArea lineArea { *this };
 };

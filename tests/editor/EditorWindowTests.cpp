@@ -131,16 +131,20 @@ TEST_F (EditorFixture, PollMovesTheMetersOnlyForAVisibleChange)
     auto& barRepaints = countRepaints (editor->activityBar);
     auto& meterRepaints = countRepaints (editor->outMeter);
 
-    struct Row { float output; float shown; int repaints; const char* name; };
+    // The bar has 66 columns and the meter 5 bars: 0.2 lights 40 and 3 of them, 0.2012 the
+    // same, 0.25 lights 46 and still 3; from 0.4545 up both are full.
+    struct Row { float output; float shown; int barRepaints; int meterRepaints; const char* name; };
     const Row rows[] {
-        { 0.0004f, 0.0f, 0, "a step below the threshold after silence" },
-        { 1.7f, 1.0f, 1, "above full scale shows full" },
-        { 1.2f, 1.0f, 1, "still full" },
-        { 0.5f, 0.5f, 2, "a fall" },
-        { 0.5006f, 0.5f, 2, "a drift below the step" },
-        { 0.5012f, 0.5012f, 3, "the drift passes the step and the level jumps" },
-        { -0.3f, 0.0f, 4, "below zero shows nothing" },
-        { std::numeric_limits<float>::quiet_NaN(), 0.0f, 4, "no number leaves the meters" },
+        { 0.0004f, 0.0f, 0, 0, "a step below the threshold after silence" },
+        { 1.7f, 1.0f, 1, 1, "above full scale shows full" },
+        { 1.2f, 1.0f, 1, 1, "still full" },
+        { 0.5f, 0.5f, 1, 1, "a fall that still lights everything" },
+        { 0.2f, 0.2f, 2, 2, "a fall that puts cells out" },
+        { 0.2006f, 0.2f, 2, 2, "a drift below the step" },
+        { 0.2012f, 0.2012f, 2, 2, "the drift passes the step and the level jumps, lighting nothing new" },
+        { 0.25f, 0.25f, 3, 2, "a rise that lights cells of the bar only" },
+        { -0.3f, 0.0f, 4, 3, "below zero shows nothing" },
+        { std::numeric_limits<float>::quiet_NaN(), 0.0f, 4, 3, "no number leaves the meters" },
     };
 
     for (const auto& row : rows)
@@ -149,8 +153,8 @@ TEST_F (EditorFixture, PollMovesTheMetersOnlyForAVisibleChange)
         poll();
         EXPECT_FLOAT_EQ (editor->activityBar.level, row.shown) << row.name;
         EXPECT_FLOAT_EQ (editor->outMeter.level, row.shown) << row.name;
-        EXPECT_EQ (barRepaints.count, row.repaints) << row.name;
-        EXPECT_EQ (meterRepaints.count, row.repaints) << row.name;
+        EXPECT_EQ (barRepaints.count, row.barRepaints) << row.name;
+        EXPECT_EQ (meterRepaints.count, row.meterRepaints) << row.name;
     }
 }
 

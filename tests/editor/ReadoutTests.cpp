@@ -1,5 +1,3 @@
-#include "RecordingContext.h"
-
 #include "editor/ActivityBar.h"
 #include "editor/EditorColours.h"
 #include "editor/OutMeter.h"
@@ -9,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -298,72 +297,107 @@ TEST (WaveField, BadSamplesLeaveTheValuesDefined)
     expectState (field, { 0.4625f, 0.44f, 0.45f, 1.0f + 0.4625f * 0.055f + 0.012f }, "every sample bad");
 }
 
-TEST (WaveField, StillDrawsLinesAfterABadBlock)
-{
-    WaveField field;
-    ScopeBlock bad (half, half);
-    bad.left[40] = notANumber;
-    bad.right[41] = infinity;
-    field.updateFromScope (bad.left, bad.right);
-
-    const auto image = render (field, 254, 175);
-    int lit = 0;
-    for (int y = 10; y < 165; ++y)
-        for (int x = 10; x < 215; ++x)
-            if (image.getPixelAt (x, y).getAlpha() > 0)
-                ++lit;
-
-    EXPECT_GT (lit, 1500) << "the thirteen lines cover far more than this";
-}
-
-//==============================================================================
-TEST (WaveField, DrawsBracketsAndLinesInsideTheBoxOnly)
-{
-    WaveField field;
-    const auto image = render (field, 254, 175);
-
-    // The brackets' 1-pixel lines are centred on the box's edges.
-    const juce::Point<int> bracketPixels[] { { 5, 0 },   { 0, 5 },   { 220, 0 },   { 225, 5 },
-                                             { 5, 174 }, { 0, 170 }, { 220, 174 }, { 225, 170 } };
-    for (auto p : bracketPixels)
-    {
-        const auto c = image.getPixelAt (p.x, p.y);
-        EXPECT_GE (c.getAlpha(), 100) << "bracket at " << p.toString() << ": " << describe (c);
-        EXPECT_TRUE (sameColour (c.withAlpha (1.0f), ReadoutColours::waveBracket)) << "bracket at " << p.toString();
-    }
-
-    const juce::Rectangle<int> emptyAreas[] {
-        { 12, 0, 200, 10 },  // between the top brackets, above the clip
-        { 12, 165, 200, 10 }, // below the clip
-        { 0, 12, 10, 150 },   // left of the clip
-        { 215, 12, 10, 150 }, // right of the clip
-        { 227, 0, 27, 175 },  // beside the box
-    };
-    for (auto area : emptyAreas)
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << "pixel " << x << "," << y << " of " << area.toString();
-
-    // At their left ends the lines sit at their resting heights, 100 / 12 apart about the middle.
-    for (int k = 0; k < WaveField::lineCount; ++k)
-    {
-        const float rest = 37.5f + 100.0f * (float) k / 12.0f;
-        const int above = (int) std::floor (rest - 0.5f);
-        // The better covered of the two rows: a faint edge pixel's colour is too coarse to compare.
-        const auto upper = image.getPixelAt (14, above), lower = image.getPixelAt (14, above + 1);
-        const auto onLine = upper.getAlpha() >= lower.getAlpha() ? upper : lower;
-        EXPECT_GT (onLine.getAlpha(), 0) << "line " << k << " at " << rest;
-
-        const auto white = onLine.withAlpha (1.0f);
-        EXPECT_TRUE (sameColour (white, ReadoutColours::waveLine, 3)) << "line " << k << ": " << describe (white);
-
-        EXPECT_EQ (image.getPixelAt (14, (int) (rest + 4.0f)).getAlpha(), 0) << "between line " << k << " and the next";
-    }
-}
-
 //==============================================================================
 namespace
 {
+// The display as the window shows it, at `scale` device pixels per unit, over the sidebar colour
+// that the editor paints behind it.
+juce::Image renderOverSidebar (WaveField& field, int scale)
+{
+    field.setSize (254, 175);
+    juce::Image image (juce::Image::ARGB, 254 * scale, 175 * scale, true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float) scale));
+    g.fillAll (EditorColours::sidebar);
+    field.paintEntireComponent (g, true);
+    return image;
+}
+
+// How far a pixel has risen from the sidebar towards white, its three channels summed: a white
+// line's pixel rises in proportion to its coverage.
+int riseOf (juce::Colour c)
+{
+    const auto s = EditorColours::sidebar;
+    return c.getRed() + c.getGreen() + c.getBlue() - s.getRed() - s.getGreen() - s.getBlue();
+}
+
+// What the framework's own fill of white at each alpha byte makes of the sidebar colour.
+const std::array<juce::Colour, 256>& whiteOverSidebar()
+{
+    static const auto table = []
+    {
+        std::array<juce::Colour, 256> colours;
+        juce::Image pixel (juce::Image::ARGB, 1, 1, true);
+        for (int alpha = 0; alpha < 256; ++alpha)
+        {
+            juce::Graphics g (pixel);
+            g.fillAll (EditorColours::sidebar);
+            g.setColour (ReadoutColours::waveLine.withAlpha ((juce::uint8) alpha));
+            g.fillRect (0, 0, 1, 1);
+            colours[(size_t) alpha] = pixel.getPixelAt (0, 0);
+        }
+        return colours;
+    }();
+    return table;
+}
+
+// The alpha bytes whose white over the sidebar comes nearest a fully covered pixel: several where
+// neighbouring bytes round to the same colour.
+juce::Range<int> alphaOf (juce::Colour c)
+{
+    const auto distance = [c] (juce::Colour r)
+    { return std::abs (c.getRed() - r.getRed()) + std::abs (c.getGreen() - r.getGreen()) + std::abs (c.getBlue() - r.getBlue()); };
+
+    juce::Range<int> nearest;
+    int best = std::numeric_limits<int>::max();
+    for (int alpha = 0; alpha < 256; ++alpha)
+    {
+        const int d = distance (whiteOverSidebar()[(size_t) alpha]);
+        if (d < best)
+            nearest = { alpha, alpha };
+        else if (d == best)
+            nearest = nearest.getUnionWith (alpha);
+        best = juce::jmin (best, d);
+    }
+    return nearest;
+}
+
+// One pixel column of a line, read from the pixels of the rows inside `window` (in units).
+struct ColumnReading
+{
+    double centre;       // coverage-weighted mean height, in units
+    double extent;       // summed coverage down the column, in units
+    juce::Colour full;   // the most covered pixel
+    int fullPixels;      // how many pixels are that covered: two or more make a fully covered core
+};
+
+ColumnReading readColumn (const juce::Image& image, int scale, int column, juce::Range<double> window)
+{
+    const int top = (int) std::ceil (window.getStart() * scale), bottom = (int) std::floor (window.getEnd() * scale);
+
+    ColumnReading reading { 0.0, 0.0, EditorColours::sidebar, 0 };
+    for (int row = top; row < bottom; ++row)
+    {
+        const auto c = image.getPixelAt (column, row);
+        if (riseOf (c) > riseOf (reading.full))
+            reading = { 0.0, 0.0, c, 0 };
+        if (c == reading.full)
+            ++reading.fullPixels;
+    }
+
+    double coverage = 0.0, moment = 0.0;
+    for (int row = top; row < bottom; ++row)
+    {
+        const double cover = (double) riseOf (image.getPixelAt (column, row)) / (double) juce::jmax (1, riseOf (reading.full));
+        coverage += cover;
+        moment += cover * (row + 0.5);
+    }
+
+    reading.centre = coverage > 0.0 ? moment / coverage / scale : 0.0;
+    reading.extent = coverage / scale;
+    return reading;
+}
+
 // Point u (0..1) of line k's centre as the display's formula gives it, in double precision.
 juce::Point<double> centreLinePoint (FieldState s, int k, double u)
 {
@@ -376,30 +410,120 @@ juce::Point<double> centreLinePoint (FieldState s, int k, double u)
     return { 201.0 * u + 12.0, swing + ((t - 0.5) * 100.0 + 87.5) + c * s.width * 7.0 * env };
 }
 
-// Where a filled outline crosses the vertical line at x: from its top to its bottom.
-juce::Range<double> crossingAt (const juce::Path& outline, double x)
-{
-    juce::Range<double> crossing;
-    bool found = false;
-
-    for (juce::PathFlatteningIterator segment (outline); segment.next();)
-    {
-        if (segment.x1 == segment.x2 || (segment.x1 - x) * (segment.x2 - x) > 0.0)
-            continue;
-
-        const double y = segment.y1 + (x - segment.x1) * (segment.y2 - segment.y1) / (segment.x2 - segment.x1);
-        crossing = found ? crossing.getUnionWith (y) : juce::Range<double> (y, y);
-        found = true;
-    }
-
-    return crossing;
-}
+double uAt (double x) { return (x - 12.0) / 201.0; }
 } // namespace
 
-// The outer two lines of a few states, read back from the outlines the display fills: each is a
-// band centred on its curve, as thick across the curve as the line is, in white at its alpha.
+TEST (WaveField, StillDrawsLinesAfterABadBlock)
+{
+    WaveField field;
+    ScopeBlock bad (half, half);
+    bad.left[40] = notANumber;
+    bad.right[41] = infinity;
+    field.updateFromScope (bad.left, bad.right);
+
+    const auto image = renderOverSidebar (field, 1);
+    int lit = 0;
+    for (int y = 10; y < 165; ++y)
+        for (int x = 10; x < 215; ++x)
+            if (image.getPixelAt (x, y) != EditorColours::sidebar)
+                ++lit;
+
+    EXPECT_GT (lit, 1500) << "the thirteen lines cover far more than this";
+}
+
+// The lines' area is painted with nothing behind it in a window, so it must cover every pixel of
+// itself at any scale, or what was there before shows through.
+TEST (WaveField, LinesAreaCoversEveryPixelOfItself)
+{
+    WaveField field;
+    setState (field, { 0.6f, 0.3f, 0.5f, 2.0f });
+    field.setSize (254, 175);
+
+    ASSERT_EQ (field.getNumChildComponents(), 1);
+    auto& area = *field.getChildComponent (0);
+    ASSERT_TRUE (area.isOpaque());
+    EXPECT_EQ (area.getBounds(), juce::Rectangle<int> (10, 10, 205, 155));
+
+    // Drawn over two different colours, a pixel that it covers comes out the same.
+    const auto drawOver = [&area] (juce::Colour underneath, float scale)
+    {
+        juce::Image image (juce::Image::ARGB, (int) std::ceil (205.0f * scale), (int) std::ceil (155.0f * scale), true);
+        juce::Graphics g (image);
+        g.fillAll (underneath);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        area.paintEntireComponent (g, true);
+        return image;
+    };
+
+    for (float scale : { 1.0f, 2.0f, 1.5f, 1.25f })
+    {
+        const auto overMagenta = drawOver (juce::Colours::magenta, scale), overGreen = drawOver (juce::Colours::lime, scale);
+
+        // Only the pixels wholly inside the area at this scale.
+        int uncovered = 0;
+        for (int y = 0; y < (int) (155.0f * scale); ++y)
+            for (int x = 0; x < (int) (205.0f * scale); ++x)
+                uncovered += overMagenta.getPixelAt (x, y) != overGreen.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (uncovered, 0) << "scale " << scale;
+    }
+}
+
+TEST (WaveField, DrawsBracketsAndLinesInsideTheBoxOnly)
+{
+    constexpr int scale = 4;
+    WaveField field;
+    const auto image = renderOverSidebar (field, scale);
+    const auto pixelAt = [&image] (juce::Point<float> p) { return image.getPixelAt ((int) (p.x * scale), (int) (p.y * scale)); };
+
+    // The brackets' 1-unit lines are centred on the box's edges: their inner halves lie in it.
+    const juce::Point<float> bracketPoints[] { { 5, 0.25f },   { 0.25f, 5 },   { 220, 0.25f },   { 225, 5 },
+                                               { 5, 174.75f }, { 0.25f, 170 }, { 220, 174.75f }, { 225, 170 } };
+    for (auto p : bracketPoints)
+        EXPECT_EQ (pixelAt (p), ReadoutColours::waveBracket) << "bracket at " << p.toString() << ": " << describe (pixelAt (p));
+
+    const juce::Rectangle<int> emptyAreas[] {
+        { 12, 0, 200, 10 },  // between the top brackets, above the clip
+        { 12, 165, 200, 10 }, // below the clip
+        { 0, 12, 10, 150 },   // left of the clip
+        { 215, 12, 10, 150 }, // right of the clip
+        { 227, 0, 27, 175 },  // beside the box
+    };
+    for (auto area : emptyAreas)
+        for (int y = area.getY() * scale; y < area.getBottom() * scale; ++y)
+            for (int x = area.getX() * scale; x < area.getRight() * scale; ++x)
+                ASSERT_EQ (image.getPixelAt (x, y), EditorColours::sidebar) << "pixel " << x << "," << y << " of " << area.toString();
+
+    // At their left ends the lines sit at their resting heights, 100 / 12 apart about the middle
+    // (the formula there is within 0.04 of them), in white laid over the sidebar: each channel
+    // rises by the same share of its way to 255.
+    const int column = 14 * scale;
+    for (int k = 0; k < WaveField::lineCount; ++k)
+    {
+        const double rest = 37.5 + 100.0 * k / 12.0;
+        const auto line = readColumn (image, scale, column, { rest - 4.0, rest + 4.0 });
+        EXPECT_NEAR (line.centre, centreLinePoint ({}, k, uAt ((column + 0.5) / scale)).y, 0.05) << "line " << k;
+        EXPECT_NEAR (line.centre, rest, 0.1) << "line " << k;
+        ASSERT_GE (line.fullPixels, 2) << "line " << k << " has a fully covered core";
+
+        const auto s = EditorColours::sidebar;
+        const double red = (line.full.getRed() - s.getRed()) / (255.0 - s.getRed());
+        const double green = (line.full.getGreen() - s.getGreen()) / (255.0 - s.getGreen());
+        const double blue = (line.full.getBlue() - s.getBlue()) / (255.0 - s.getBlue());
+        EXPECT_GT (green, 0.1) << "line " << k;
+        EXPECT_NEAR (red, green, 0.02) << "line " << k << ": " << describe (line.full);
+        EXPECT_NEAR (blue, green, 0.02) << "line " << k << ": " << describe (line.full);
+
+        EXPECT_EQ (image.getPixelAt (column, (int) ((rest + 4.0) * scale)), EditorColours::sidebar) << "between line " << k << " and the next";
+    }
+}
+
+// The outer two lines of a few states, read back from the pixels at eight times the size: each
+// is a band centred on its curve, as thick across the curve as the line is, in white at its alpha.
 TEST (WaveField, LinesFollowLevelWidthMotionAndPhase)
 {
+    constexpr int scale = 8;
+
     struct Line
     {
         int k;
@@ -421,38 +545,51 @@ TEST (WaveField, LinesFollowLevelWidthMotionAndPhase)
         { "busy", { 0.25f, 0.3f, 1.0f, 5.0f }, { { 0, 48 }, { 12, 186 } } },
     };
 
+    // Points where, in every row, the outer lines lie well apart from every other line and inside
+    // the clip (checked below), and where the loud bottom line is at its steepest.
+    const int probes[] { 6, 15, 21, 36, 51, 57, 66 };
+
     for (const auto& row : rows)
     {
         WaveField field;
-        field.setSize (254, 175);
         setState (field, row.state);
-
-        RecordedPaint paint (254, 175);
-        field.paint (paint.g);
-
-        std::vector<RecordingContext::Shape> lines;
-        for (const auto& shape : paint.context.paths)
-            if (shape.colour.withAlpha (1.0f) == ReadoutColours::waveLine)
-                lines.push_back (shape);
-        ASSERT_EQ (lines.size(), (size_t) WaveField::lineCount) << row.name;
+        const auto image = renderOverSidebar (field, scale);
 
         for (const auto& line : row.lines)
         {
-            const auto name = std::string (row.name) + ", line " + std::to_string (line.k);
-            const auto& drawn = lines[(size_t) line.k];
-            EXPECT_EQ (drawn.colour.getAlpha(), line.alpha) << name;
-
             const double thickness = 0.45 * line.k / 12.0 + 0.65;
-            for (int j : { 6, 15, 24, 36, 48, 57, 66 })
+
+            for (int j : probes)
             {
-                const double u = j / 72.0, du = 1.0 / 72.0;
-                const auto centre = centreLinePoint (row.state, line.k, u);
+                const int column = (int) std::floor (centreLinePoint (row.state, line.k, j / 72.0).x * scale);
+                const double x = (column + 0.5) / scale, u = uAt (x), du = 1.0 / 72.0;
+                const auto name = std::string (row.name) + ", line " + std::to_string (line.k) + " at x " + std::to_string (x);
+
+                const double centre = centreLinePoint (row.state, line.k, u).y;
+                double gap = 1000.0;
+                for (int other = 0; other < WaveField::lineCount; ++other)
+                    if (other != line.k)
+                        gap = std::min (gap, std::abs (centreLinePoint (row.state, other, u).y - centre));
+
+                // Half the gap holds all of this band (at most 1.1 units from its centre here) and
+                // none of the neighbour's.
+                ASSERT_GE (gap, 4.0) << name << ": too near another line to read alone";
+                const double reach = std::min (gap * 0.5, 3.0);
+                ASSERT_TRUE (centre - reach >= 10.0 && centre + reach <= 165.0) << name << ": outside the clip";
+
+                const auto read = readColumn (image, scale, column, { centre - reach, centre + reach });
                 const double slope = (centreLinePoint (row.state, line.k, u + du).y - centreLinePoint (row.state, line.k, u - du).y)
                                    / (2.0 * 201.0 * du);
 
-                const auto crossing = crossingAt (drawn.outline, centre.x);
-                EXPECT_NEAR (crossing.getStart() + crossing.getLength() * 0.5, centre.y, 0.05) << name << " at x " << centre.x;
-                EXPECT_NEAR (crossing.getLength() / std::sqrt (1.0 + slope * slope), thickness, 0.05) << name << " at x " << centre.x;
+                EXPECT_NEAR (read.centre, centre, 0.05) << name;
+                EXPECT_NEAR (read.extent / std::sqrt (1.0 + slope * slope), thickness, 0.05) << name;
+
+                // A framework blend and any equivalent one may differ by a rounding step in a
+                // channel, which moves the colour by less than one alpha step.
+                ASSERT_GE (read.fullPixels, 2) << name << ": no fully covered core";
+                const auto alpha = alphaOf (read.full);
+                EXPECT_TRUE (alpha.getStart() >= line.alpha - 1 && alpha.getEnd() <= line.alpha + 1)
+                    << name << ": alpha " << alpha.getStart() << ".." << alpha.getEnd() << ", expected " << line.alpha;
             }
         }
     }
@@ -610,6 +747,65 @@ TEST (OutMeter, NarrowerThanItsGapsDrawsNothing)
     for (int y = 0; y < 14; ++y)
         for (int x = 0; x < 10; ++x)
             ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << "," << y;
+}
+
+//==============================================================================
+namespace
+{
+// Every pixel that differs between the renderings at two levels lies inside the area the meter
+// names for the change, and that area is empty exactly when no pixel differs.
+template <typename Meter>
+void expectChangedAreaCoversEveryChange (int width, int height, float fromLevel, float toLevel)
+{
+    Meter meter;
+    meter.setSize (width, height);
+    const auto area = meter.areaChangedBetween (fromLevel, toLevel);
+    const auto name = "width " + std::to_string (width) + " from " + std::to_string (fromLevel) + " to " + std::to_string (toLevel);
+
+    meter.level = fromLevel;
+    const auto before = render (meter, width, height);
+    meter.level = toLevel;
+    const auto after = render (meter, width, height);
+
+    int changedPixels = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+            {
+                ++changedPixels;
+                EXPECT_TRUE (area.contains (x, y)) << name << ": " << x << "," << y << " changed outside " << area.toString();
+            }
+
+    EXPECT_EQ (area.isEmpty(), changedPixels == 0) << name << ": " << area.toString();
+    EXPECT_TRUE (meter.getLocalBounds().contains (area)) << name << ": " << area.toString();
+}
+
+struct LevelChange
+{
+    int width;
+    float from, to;
+};
+} // namespace
+
+TEST (ActivityBar, NamesTheCellsAChangeOfLevelLightsOrPutsOut)
+{
+    // 66 columns at 542: 0.2 lights 40, 0.2012 still 40, 0.25 lights 46; at 20, two columns.
+    const LevelChange rows[] { { 542, 0.2f, 0.2012f }, { 542, 0.2f, 0.25f }, { 542, 0.25f, 0.2f },
+                               { 542, 0.0f, 1.0f },    { 542, 1.0f, 0.0f },  { 542, 0.5f, 1.0f },
+                               { 542, 0.0f, 0.0002f }, { 20, 0.05f, 1.0f },  { 5, 0.1f, 0.2f } };
+
+    for (const auto& row : rows)
+        expectChangedAreaCoversEveryChange<ActivityBar> (row.width, 24, row.from, row.to);
+}
+
+TEST (OutMeter, NamesTheBarsAChangeOfLevelLightsOrPutsOut)
+{
+    // 0.2 and 0.25 both light three bars.
+    const LevelChange rows[] { { 62, 0.2f, 0.25f }, { 62, 0.2f, 0.38f }, { 62, 0.39f, 0.0f },
+                               { 62, 0.0f, 0.0105f }, { 62, 1.0f, 0.5f }, { 10, 0.0f, 1.0f } };
+
+    for (const auto& row : rows)
+        expectChangedAreaCoversEveryChange<OutMeter> (row.width, 14, row.from, row.to);
 }
 
 //==============================================================================
