@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 // The whole chain as a musician meets it: eight voices sounding (a held chord under a running line
@@ -237,10 +238,7 @@ std::vector<double> renderSong (TalvoAudioProcessor& processor, double seconds, 
 
 double sum (const std::vector<double>& values)
 {
-    double total = 0.0;
-    for (auto value : values)
-        total += value;
-    return total;
+    return std::accumulate (values.begin(), values.end(), 0.0);
 }
 
 void reportSongShares (benchmark::State& state, const std::vector<double>& blockSeconds)
@@ -249,28 +247,9 @@ void reportSongShares (benchmark::State& state, const std::vector<double>& block
     state.counters["core_%"] = 100.0 * sum (blockSeconds) / (budget * (double) blockSeconds.size());
     state.counters["worst_block_%"] = 100.0 * *std::max_element (blockSeconds.begin(), blockSeconds.end()) / budget;
 }
-} // namespace
 
-// 30 s without a single note.
-static void idleInstance (benchmark::State& state)
-{
-    const juce::ScopedJuceInitialiser_GUI framework;
-    const auto processor = preparedForSong();
-    std::vector<double> blockSeconds;
-
-    for (auto _ : state)
-    {
-        const auto stretch = renderSong (*processor, 30.0, 0.0);
-        state.SetIterationTime (sum (stretch));
-        blockSeconds.insert (blockSeconds.end(), stretch.begin(), stretch.end());
-    }
-
-    reportSongShares (state, blockSeconds);
-}
-BENCHMARK (idleInstance)->UseManualTime()->Unit (benchmark::kMillisecond);
-
-// One chord for a second, then 59 s of nothing: far longer than the release and the reverb's tail.
-static void chordThenSilence (benchmark::State& state)
+// The song from a freshly prepared instance in every iteration, timed block by block.
+void measureSong (benchmark::State& state, double seconds, double chordSeconds)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
     std::vector<double> blockSeconds;
@@ -278,12 +257,26 @@ static void chordThenSilence (benchmark::State& state)
     for (auto _ : state)
     {
         const auto processor = preparedForSong();
-        const auto stretch = renderSong (*processor, 60.0, 1.0);
+        const auto stretch = renderSong (*processor, seconds, chordSeconds);
         state.SetIterationTime (sum (stretch));
         blockSeconds.insert (blockSeconds.end(), stretch.begin(), stretch.end());
     }
 
     reportSongShares (state, blockSeconds);
+}
+} // namespace
+
+// 30 s without a single note.
+static void idleInstance (benchmark::State& state)
+{
+    measureSong (state, 30.0, 0.0);
+}
+BENCHMARK (idleInstance)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+// One chord for a second, then 59 s of nothing: far longer than the release and the reverb's tail.
+static void chordThenSilence (benchmark::State& state)
+{
+    measureSong (state, 60.0, 1.0);
 }
 BENCHMARK (chordThenSilence)->UseManualTime()->Unit (benchmark::kMillisecond);
 
